@@ -20,7 +20,7 @@ struct Faults {
     double junkRate = 0.0;       // share of replies preceded by junk bytes
     int delayMs = 0;             // every reply waits this long before it is written
     bool silent = false;         // answer nothing at all
-    std::set<int> nanParameters; // reads of these answer "NaN"
+    std::set<int> nanParameters; // replies for these carry the value "NaN"
     int splitPauseMs = 10;       // the pause inside a split reply
 };
 
@@ -55,8 +55,10 @@ public:
     bool startOnDevice(const std::string& device, std::string* error = nullptr);
     void stop();
 
-    std::string devicePath() const;             // the slave side, e.g. /dev/pts/7; empty while unplugged
-    bool makeLink(const std::string& linkPath); // a stable symlink to the slave side, kept across replug
+    std::string devicePath() const; // the slave side, e.g. /dev/pts/7; empty while unplugged
+    // A stable symlink to the slave side, kept across replug and removed by stop(). Made before start(),
+    // it is pointed at the device once there is one.
+    bool makeLink(const std::string& linkPath);
 
     void unplug(); // the device goes away: the pty is closed, the link dangles
     bool replug(); // a new pty, the link points at it again
@@ -76,7 +78,8 @@ public:
     // The request lines received, without CR and checksum, oldest first.
     std::vector<std::string> requests() const;
     void clearTranscript();
-    // Writes every frame to this file as it passes (empty: none).
+    // Appends every frame to this file as it passes (empty: none), one line each: seconds since the
+    // emulator was made, RX (request received) or TX (reply sent), the bytes with CR shown as \r.
     void setTranscriptFile(const std::string& path);
 
 private:
