@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds NorixView and runs every test. Usage: scripts/test.sh [build folder]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build-test}"
+
+"$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j2
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j2

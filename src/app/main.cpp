@@ -1,0 +1,50 @@
+// NorixView: builds the shared state with the real seams and runs the main window.
+#include "app/AppState.h"
+#include "main_window/Form_main.h"
+#include "platform/AppInfo.h"
+#include "platform/Clock.h"
+#include "platform/InstallationSettings.h"
+#include "platform/PortDirectory.h"
+#include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
+#include "platform/UserName.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setOrganizationName(ApplicationTitle());
+    QApplication::setApplicationVersion(VersionText());
+    // The program ends only by Exit or the main window's close box.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SettingsStore settings(SettingsStore::DefaultFileName());
+    InstallationSettings installation = InstallationSettings::Load(InstallationSettings::DefaultCandidates());
+    QtPrompts prompts;
+    SystemClock clock;
+    PortDirectory ports(&settings);
+
+    Platform platform;
+    platform.settings = &settings;
+    platform.installation = &installation;
+    platform.prompts = &prompts;
+    platform.clock = &clock;
+    platform.ports = &ports;
+    platform.userName = SystemLogonUserName;
+    // "At once": no window runs its closing work; the system releases the port.
+    platform.endProgram = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+
+    AppState state(platform);
+    Form_main mainWindow(state);
+    if (!mainWindow.Load())
+        return 0;
+    mainWindow.show();
+    return QApplication::exec();
+}

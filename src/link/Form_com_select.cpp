@@ -1,0 +1,173 @@
+#include "link/Form_com_select.h"
+
+#include "app/AppState.h"
+#include "link/Frames.h"
+#include "link/MeterLink.h"
+#include "main_window/BrandProfile.h"
+#include "platform/AppInfo.h"
+#include "platform/EventWait.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "tables/NumberText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+const QString CommSection = QStringLiteral("Comm Settings");
+const QString PortKey = QStringLiteral("USBPort");
+const QString ChecksumKey = QStringLiteral("checksum_disabled");
+const QString MeterLineSettings = QStringLiteral("115200,n,8,1");
+} // namespace
+
+Form_com_select::Form_com_select(AppState& app, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      app(app), probePort(new SerialPort(*app.platform.ports, this)) {
+    setFixedSize(TwipsToPixels(4425), TwipsToPixels(2130));
+
+    auto* label = new QLabel(QStringLiteral("Select COM Port:"), this);
+    label->setGeometry(TwipsRect(240, 240, 2055, 255));
+
+    Combo_port = new QComboBox(this);
+    Combo_port->setEditable(false);
+    Combo_port->addItem(QStringLiteral("NONE"));
+    for (int n = 1; n <= 100; ++n)
+        Combo_port->addItem(QStringLiteral("COM%1").arg(n));
+    Combo_port->setMaxVisibleItems(12);
+    Combo_port->setGeometry(TwipsRect(240, 540, 2055, 375));
+
+    Check_checksum = new QCheckBox(QStringLiteral("USB checksum disabled"), this);
+    Check_checksum->setGeometry(TwipsRect(240, 1200, 2655, 315));
+
+    Command_ok = new QPushButton(QStringLiteral("OK"), this);
+    Command_ok->setDefault(true);
+    Command_ok->setGeometry(TwipsRect(2880, 480, 1215, 435));
+    Command_exit = new QPushButton(QStringLiteral("Exit"), this);
+    Command_exit->setGeometry(TwipsRect(2880, 1080, 1215, 435));
+
+    connect(Command_ok, &QPushButton::clicked, this, &Form_com_select::OnOk);
+    connect(Command_exit, &QPushButton::clicked, this, &Form_com_select::OnExit);
+    connect(probePort, &SerialPort::Received, this, &Form_com_select::OnProbeReceived);
+}
+
+Form_com_select::~Form_com_select() = default;
+
+void Form_com_select::Load() {
+    setWindowTitle(VersionCaption(CurrentBrandProfile().PortChooserCaption));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+
+    const int preferred = static_cast<int>(
+        RoundHalfEven(ValueOfText(app.Settings().GetSetting(CommSection, PortKey, QStringLiteral("1")))));
+    SelectPosition(FindMeterPort(preferred));
+
+    const QString checksumOff = app.Settings().GetSetting(CommSection, ChecksumKey, QStringLiteral("0"));
+    Check_checksum->setChecked(RoundHalfEven(ValueOfText(checksumOff)) != 0);
+    ready = true;
+}
+
+int Form_com_select::FindMeterPort(int preferredPort) {
+    long long stored = RoundHalfEven(ValueOfText(app.Settings().GetSetting(CommSection, PortKey)));
+    long long current = 1;
+    if (stored >= 1 && stored <= 254)
+        current = stored;
+    else if (preferredPort >= 1 && preferredPort <= 254)
+        current = preferredPort;
+
+    while (current <= LastProbedPort) {
+        if (probePort->IsOpen())
+            probePort->Close();
+        probePort->SetSettings(MeterLineSettings);
+        probePort->SetPortNumber(static_cast<int>(current));
+        if (probePort->Open()) {
+            app.link.RxFrame.clear();
+            // Always with its checksum: the probe looks for meters that speak the checksummed frames.
+            probePort->Write(QStringLiteral("R 059\r43"));
+            app.Link().TimedWait(ProbeWaitMs);
+            if (app.link.RxFrame.contains(QLatin1String("R 59"))) {
+                probePort->Close();
+                app.Settings().SaveSetting(CommSection, PortKey, QString::number(current));
+                return static_cast<int>(current);
+            }
+        }
+        // The stored port first, then the scan from port 1.
+        if (current == stored) {
+            current = 1;
+            stored = -1;
+        } else {
+            ++current;
+        }
+    }
+    if (probePort->IsOpen())
+        probePort->Close();
+    app.Ask().MsgBox(QStringLiteral("Norix Meter USB Port was not found"));
+    app.Settings().SaveSetting(CommSection, PortKey, QStringLiteral("256"));
+    return 0;
+}
+
+void Form_com_select::OnProbeReceived() {
+    if (probePort->InBufferCount() == 0)
+        return;
+    if (AppendReceived(app.link, probePort->Read()))
+        probePort->ClearInput();
+}
+
+int Form_com_select::SelectedPosition() const {
+    return Combo_port->currentIndex();
+}
+
+void Form_com_select::SelectPosition(int position) {
+    Combo_port->setCurrentIndex(position >= 0 && position < Combo_port->count() ? position : -1);
+}
+
+bool Form_com_select::OpenMainPort(int position) {
+    SerialPort& port = app.MainPort();
+    port.SetSettings(MeterLineSettings);
+    port.SetPortNumber(position);
+    if (!port.Open())
+        return false;
+    app.Settings().SaveSetting(CommSection, PortKey, QString::number(position));
+    app.link.ChecksumDisabled = Check_checksum->isChecked();
+    app.Settings().SaveSetting(CommSection, ChecksumKey,
+                               Check_checksum->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    port.Close();
+    port.SetSettings(MeterLineSettings);
+    port.SetPortNumber(position);
+    if (!port.Open())
+        return false;
+    port.SetHandshakingOff();
+    port.SetRtsOff();
+    return true;
+}
+
+void Form_com_select::OnOk() {
+    const int position = SelectedPosition();
+    if (position <= 0 || !OpenMainPort(position)) {
+        const QString detail = position > 0 ? app.MainPort().LastError() : QString();
+        app.Ask().MsgBox(QStringLiteral("Invalid Port !"), MsgButtons::Ok, MsgIcon::Error,
+                         QStringLiteral("Com Port Error"), detail);
+        return;
+    }
+    portOpened = true;
+    hide();
+}
+
+void Form_com_select::OnExit() {
+    exitChosen = true;
+    PumpEventsOnce();
+    app.platform.endProgram();
+    hide();
+}
+
+// The close box (and Escape) discard the chooser; start-up then loads a new one.
+void Form_com_select::reject() {
+    hide();
+}

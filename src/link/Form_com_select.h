@@ -1,0 +1,58 @@
+// The port chooser: probes the COM ports for a meter, lets the technician confirm one and opens
+// it with the link's line settings.
+#pragma once
+
+#include <QDialog>
+
+class AppState;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class SerialPort;
+
+class Form_com_select : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form_com_select(AppState& app, QWidget* parent = nullptr);
+    ~Form_com_select() override;
+
+    // Shows the chooser, probes and preselects; returns with the chooser visible.
+    void Load();
+
+    // The port where a meter answered "R 059", or 0 when none did.
+    int FindMeterPort(int preferredPort);
+
+    // How the chooser was left.
+    bool PortOpened() const { return portOpened; }
+    bool ExitChosen() const { return exitChosen; }
+    // The load has finished probing and the technician can choose.
+    bool Ready() const { return ready; }
+
+    // The list position: 0 "NONE", n "COMn", -1 no selection.
+    int SelectedPosition() const;
+    void SelectPosition(int position);
+    QComboBox* PortList() const { return Combo_port; }
+    QCheckBox* ChecksumBox() const { return Check_checksum; }
+    QPushButton* OkButton() const { return Command_ok; }
+    QPushButton* ExitButton() const { return Command_exit; }
+
+    static constexpr int LastProbedPort = 255;
+    static constexpr int ProbeWaitMs = 500;
+
+private:
+    void OnOk();
+    void OnExit();
+    void OnProbeReceived();
+    bool OpenMainPort(int position);
+    void reject() override;
+
+    AppState& app;
+    SerialPort* probePort;
+    QComboBox* Combo_port;
+    QCheckBox* Check_checksum;
+    QPushButton* Command_ok;
+    QPushButton* Command_exit;
+    bool portOpened = false;
+    bool exitChosen = false;
+    bool ready = false;
+};

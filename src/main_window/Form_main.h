@@ -1,0 +1,71 @@
+// The main window: start-up and shutdown, the live panel, the main charts and the guarded
+// commands. It owns the meter's port and the refresh timer for the whole run.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class AppState;
+class Form_com_select;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TrendChart;
+
+class Form_main : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_main(AppState& app, QWidget* parent = nullptr);
+    ~Form_main() override;
+
+    // The start-up sequence. Returns when the port is open and the refresh timer runs (true), or
+    // when the technician chose Exit in the port chooser (false).
+    bool Load();
+
+    // Start-up steps 5 to 10, after the port has been opened.
+    void StartupAfterPortChosen();
+
+    // Start-up procedures.
+    void initMainCharts(int chart);
+    void initUpdateRates();
+
+    // Shutdown by "E&xit": the three closing requests, then the end.
+    void Shutdown();
+
+    QLineEdit* txtFlow = nullptr;
+    QLineEdit* txtTemperature = nullptr;
+    QLineEdit* txtTotal = nullptr;
+    QLineEdit* txtElapsed = nullptr;
+    std::array<QLabel*, 4> lblAlarms{};
+    std::array<TrendChart*, 2> mainCharts{};
+    std::array<QLabel*, 2> lblXAxis{};
+    QPushButton* Command_reset_total = nullptr;
+    QPushButton* Command_charts = nullptr;
+    QPushButton* Command_data_log = nullptr;
+    QPushButton* Command_configure = nullptr;
+    QPushButton* Command_simulation = nullptr;
+    QPushButton* Command_cal = nullptr;
+    QPushButton* Command_exit = nullptr;
+    QTimer tmrRefresh;
+
+    Form_com_select* PortChooser() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void BuildLayout();
+    void OnRefreshTick();
+
+    AppState& app;
+    QPointer<Form_com_select> chooser;
+    QGroupBox* Frame_total = nullptr;
+    QGroupBox* Frame_elapsed = nullptr;
+    bool ending = false;
+};

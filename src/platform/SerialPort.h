@@ -1,0 +1,57 @@
+// The serial port as the meter link uses it: a port number, line settings, and received
+// characters delivered as events on the user-interface thread.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+class PortDirectory;
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialPort(const PortDirectory& directory, QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    void SetPortNumber(int portNumber) { portNumber_ = portNumber; }
+    int PortNumber() const { return portNumber_; }
+    // "baud,parity letter,data bits,stop bits", e.g. "115200,n,8,1". False when the text is malformed.
+    bool SetSettings(const QString& lineSettings);
+
+    // False when the device is missing, busy or refused; LastError() then says why.
+    bool Open();
+    void Close();
+    bool IsOpen() const;
+
+    void SetHandshakingOff();
+    void SetRtsOff();
+
+    qint64 InBufferCount() const;
+    // Drops everything received and not yet read.
+    void ClearInput();
+    // Every waiting character, one byte each, and removes them.
+    QString Read();
+    // Hands the text to the port, one byte per character. False when the port is closed or refuses it.
+    bool Write(const QString& text);
+
+    QString DevicePath() const;
+    QString LastError() const { return lastError; }
+
+signals:
+    void Received();
+    // The device went away while open (unplugged, the other end closed); the port has been closed.
+    void DeviceLost(const QString& reason);
+
+private:
+    void OnError(QSerialPort::SerialPortError error);
+
+    const PortDirectory& directory;
+    QSerialPort port;
+    int portNumber_ = 0;
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    QString lastError;
+};
