@@ -3,7 +3,11 @@
 #include "app/AppState.h"
 #include "link/Form_com_select.h"
 #include "link/MeterLink.h"
+#include "link/TypedReads.h"
+#include "main_window/AccessPassword.h"
+#include "main_window/Alarms.h"
 #include "main_window/BrandProfile.h"
+#include "main_window/ChartSettingsIo.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
@@ -26,7 +30,11 @@
 
 namespace {
 
-const QString ChartSection = QStringLiteral("Chart Settings");
+// Due-times are sums of periods while the clock is read afresh; a difference below a millisecond is
+// rounding, not lateness.
+bool IsLater(double t, double due) {
+    return t - due > 1e-8;
+}
 
 QFont FormFont(double pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -50,12 +58,6 @@ QLineEdit* ReadingFrame(QWidget* parent, const QString& caption, const QRect& pl
     if (frameOut != nullptr)
         *frameOut = frame;
     return box;
-}
-
-// A stored number, or the default when the key is absent or does not hold a number.
-double NumberSetting(SettingsStore& settings, const QString& key, double defaultValue) {
-    const QString text = settings.GetSetting(ChartSection, key);
-    return IsNumericText(text) ? ValueOfText(text) : defaultValue;
 }
 
 } // namespace
@@ -127,6 +129,12 @@ void Form_main::BuildLayout() {
     Command_exit->setGeometry(TwipsRect(11280, 8160, 1092, 612));
     Command_exit->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFC0C0; }"));
     connect(Command_exit, &QPushButton::clicked, this, &Form_main::Shutdown);
+    connect(Command_reset_total, &QPushButton::clicked, this, &Form_main::OnResetTotal);
+    connect(Command_charts, &QPushButton::clicked, this, &Form_main::OnCharts);
+    connect(Command_data_log, &QPushButton::clicked, this, &Form_main::OnDataLog);
+    connect(Command_configure, &QPushButton::clicked, this, &Form_main::OnConfigure);
+    connect(Command_simulation, &QPushButton::clicked, this, &Form_main::OnSimulation);
+    connect(Command_cal, &QPushButton::clicked, this, &Form_main::OnCal);
 }
 
 // The four lines that join the Total and Elapsed Time frames to their reset button.
@@ -189,39 +197,10 @@ void Form_main::StartupAfterPortChosen() {
     tmrRefresh.start();
 }
 
-void Form_main::initMainCharts(int chart) {
-    SettingsStore& settings = app.Settings();
-    const QString index = QString::number(chart);
-    ChartSettings& c = app.charts;
-    c.NumPoints[chart] =
-        static_cast<int>(RoundHalfEven(NumberSetting(settings, QStringLiteral("NumPoints") + index, 20)));
-    c.ChartSampleTime[chart] = NumberSetting(settings, QStringLiteral("ChartSampleTime") + index, 20);
-    c.VerticalMargin[chart] =
-        static_cast<float>(NumberSetting(settings, QStringLiteral("VerticalMargin") + index, 0.2));
-    c.VerticalMarginFixed[chart] = static_cast<int>(
-        RoundHalfEven(NumberSetting(settings, QStringLiteral("VerticalMarginFixed") + index, 2)));
-    c.ChartMin[chart] = static_cast<float>(NumberSetting(settings, QStringLiteral("ChartMin") + index, 25));
-    c.ChartMax[chart] = static_cast<float>(NumberSetting(settings, QStringLiteral("ChartMax") + index, 50));
-    c.DataType[chart] =
-        static_cast<int>(RoundHalfEven(NumberSetting(settings, QStringLiteral("DataType") + index, chart)));
-
-    const QString axisText =
-        QStringLiteral("TIME ( ") +
-        FormatNumber(c.NumPoints[chart] * c.ChartSampleTime[chart], QStringLiteral("#.0")) +
-        QStringLiteral(" secs )");
-    lblXAxis[chart]->setText(axisText);
-    lblXAxis[chart]->show();
-    mainCharts[chart]->SetAxisTitle(axisText);
-    static const std::array<QString, 3> titles{QStringLiteral("FLOW"), QStringLiteral("TOTAL"),
-                                               QStringLiteral("TEMPERATURE")};
-    if (c.DataType[chart] >= 0 && c.DataType[chart] <= 2)
-        mainCharts[chart]->SetTitle(titles[static_cast<std::size_t>(c.DataType[chart])]);
-}
-
 void Form_main::initUpdateRates() {
     for (int chart = 0; chart < 2; ++chart) {
         const double sampleTime =
-            NumberSetting(app.Settings(), QStringLiteral("ChartSampleTime") + QString::number(chart), 2);
+            ChartNumberSetting(app.Settings(), QStringLiteral("ChartSampleTime") + QString::number(chart), 2);
         app.charts.ChartSampleTime[chart] = sampleTime;
         app.run.ChartWindowSampleTime[chart] = sampleTime;
     }
@@ -232,7 +211,108 @@ void Form_main::initUpdateRates() {
     app.run.NextPanelRefresh = now + app.run.PanelRefreshPeriod / SecondsPerDay;
 }
 
-void Form_main::OnRefreshTick() {}
+void Form_main::OnRefreshTick() {
+    RunState& run = app.run;
+    const double t = app.platform.clock->Now();
+
+    // Due-times move before any reading starts: a tick that runs inside this one's waits finds
+    // only what is due again by then.
+    if (IsLater(t, run.NextPanelRefresh)) {
+        run.NextPanelRefresh += run.PanelRefreshPeriod / SecondsPerDay;
+        if (run.ConfigOwnsLink) {
+            for (QLineEdit* box : {txtFlow, txtTemperature, txtTotal, txtElapsed})
+                box->setText(QStringLiteral("      "));
+        } else {
+            RefreshPanel();
+        }
+    }
+
+    for (int chart = 0; chart < 2; ++chart) {
+        if (!IsLater(t, run.MainChartNextRefresh[chart]))
+            continue;
+        run.MainChartNextRefresh[chart] += app.charts.ChartSampleTime[chart] / SecondsPerDay;
+        if (!IsLater(run.MainChartNextRefresh[chart], t))
+            run.MainChartNextRefresh[chart] = t;
+        if (!run.ConfigOwnsLink)
+            UpdateMainChart(chart);
+    }
+
+    for (int chart = 0; chart < 2; ++chart) {
+        if (!run.ChartWindowOpen[chart] || !IsLater(t, run.ChartWindowNextRefresh[chart]))
+            continue;
+        run.ChartWindowNextRefresh[chart] += run.ChartWindowSampleTime[chart] / SecondsPerDay;
+        if (!IsLater(run.ChartWindowNextRefresh[chart], t))
+            run.ChartWindowNextRefresh[chart] = t;
+        if (!run.ConfigOwnsLink) {
+            run.ChartWindowIdle[chart] = false;
+            UpdateChartWindow(chart);
+            run.ChartWindowIdle[chart] = true;
+        }
+    }
+
+    if (run.SimulationRequested) {
+        run.SimulationRequested = false;
+        tmrRefresh.stop();
+        ShowSimulationWindow();
+    }
+}
+
+void Form_main::RefreshPanel() {
+    RefreshUnits(app);
+    txtFlow->setText(ReadParameterScaled(app, 0, 0) + QLatin1Char(' ') + app.units.FlowUnitText);
+    txtTemperature->setText(ReadParameterScaled(app, 12, 10) + QLatin1Char(' ') +
+                            app.units.TemperatureUnitText);
+    txtTotal->setText(ReadParameterScaled(app, 20, 8) + QLatin1Char(' ') + app.units.TotalUnitText);
+    txtElapsed->setText(ReadParameterText(app, 21, 14) + QStringLiteral(" Hr"));
+    DecodeAlarms();
+}
+
+void Form_main::DecodeAlarms() {
+    const bool read = app.Link().Transact(QStringLiteral("R 106\r"), app.link.LastReply);
+    const AlarmPanel panel = DecodeStatusReply(app.link.LastReply, read);
+    for (int line = 0; line < static_cast<int>(lblAlarms.size()); ++line) {
+        if (line < panel.lines.size())
+            lblAlarms[static_cast<std::size_t>(line)]->setText(panel.lines[line]);
+        else if (!panel.keepOthers)
+            lblAlarms[static_cast<std::size_t>(line)]->clear();
+    }
+}
+
+void Form_main::OnConfigure() {
+    if (!PassGuard(app))
+        return;
+    const std::optional<QString> factory = app.platform.installation->Value(InstallationKey::FactoryPassword);
+    const bool slowLoad = factory && app.run.EnteredPassword == *factory;
+    if (slowLoad)
+        Command_configure->setText(QStringLiteral("Please Wait"));
+    ShowConfiguration();
+    if (slowLoad)
+        Command_configure->setText(QStringLiteral("Configure"));
+}
+
+void Form_main::OnDataLog() {
+    if (PassGuard(app))
+        ShowDataLogger();
+}
+
+void Form_main::OnResetTotal() {
+    if (!PassGuard(app))
+        return;
+    QString reply;
+    app.Link().TransactAndSettle(QStringLiteral("S 57 2\r"), reply);
+    if (reply.isEmpty())
+        app.Ask().MsgBox(QStringLiteral("No response detected"));
+}
+
+void Form_main::OnSimulation() {
+    if (PassGuard(app))
+        app.run.SimulationRequested = true;
+}
+
+void Form_main::OnCal() {
+    if (PassGuard(app))
+        ShowCalWindow();
+}
 
 void Form_main::Shutdown() {
     if (ending)

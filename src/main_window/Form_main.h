@@ -9,6 +9,7 @@
 #include <array>
 
 class AppState;
+class Form_Chart;
 class Form_com_select;
 class QGroupBox;
 class QLabel;
@@ -33,6 +34,24 @@ public:
     void initMainCharts(int chart);
     void initUpdateRates();
 
+    // The refresh timer's work: the live panel, the main charts, the chart windows, the simulation
+    // window on request.
+    void OnRefreshTick();
+    void RefreshPanel();
+    void DecodeAlarms();
+
+    // Main trend charts and chart windows (MainCharts.cpp).
+    void UpdateMainChart(int chart);
+    void UpdateChartWindow(int chart);
+    void OnCharts();
+
+    // Guarded commands.
+    void OnConfigure();
+    void OnDataLog();
+    void OnResetTotal();
+    void OnSimulation();
+    void OnCal();
+
     // Shutdown by "E&xit": the three closing requests, then the end.
     void Shutdown();
 
@@ -54,6 +73,9 @@ public:
 
     Form_com_select* PortChooser() const;
 
+    std::array<double, 2> MainChartReference{};
+    std::array<QPointer<Form_Chart>, 2> chartWindows;
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -61,7 +83,11 @@ protected:
 
 private:
     void BuildLayout();
-    void OnRefreshTick();
+    // The windows the guarded commands open (OpenWindows.cpp).
+    void ShowConfiguration();
+    void ShowDataLogger();
+    void ShowSimulationWindow();
+    void ShowCalWindow();
 
     AppState& app;
     QPointer<Form_com_select> chooser;

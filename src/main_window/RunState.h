@@ -17,6 +17,9 @@ struct RunState {
     int AccessLevel = 0;
 
     bool NanDetectDisabled = false;
+    // A box raised from the refresh timer is open: the next tick must not stack another one.
+    bool NanQuestionOpen = false;
+    bool UnitErrorOpen = false;
 
     // Refresh timer.
     bool ConfigOwnsLink = false; // the configuration screen is open and owns the link

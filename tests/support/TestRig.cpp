@@ -24,6 +24,8 @@ MsgAnswer ScriptedPrompts::MsgBox(const QString& text, MsgButtons buttons, MsgIc
     entry.icon = icon;
     entry.detail = detail;
     shown.append(entry);
+    if (whileMessageOpen)
+        whileMessageOpen(text);
     if (!messageAnswers.isEmpty())
         return messageAnswers.takeFirst();
     return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // Answers prompts from queues and records every one shown.
@@ -41,6 +42,8 @@ public:
     QStringList inputAnswers;
     QList<MsgAnswer> messageAnswers;
     QList<Shown> shown;
+    // Runs while a message box is "open", for tests of what happens meanwhile.
+    std::function<void(const QString& text)> whileMessageOpen;
 
     QStringList Messages() const; // texts of the message boxes shown, in order
     QStringList Inputs() const;   // prompts of the input boxes shown, in order

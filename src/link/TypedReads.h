@@ -1,0 +1,31 @@
+// Parameter reads as numbers or as display texts with the current unit, the decimals by
+// magnitude, and the refresh of the current units from the meter.
+#pragma once
+
+#include <QString>
+
+class AppState;
+
+// The value of a numeric read that got no valid reply; callers treat anything at or below it as
+// no reading.
+inline constexpr double NoReading = -1e9;
+
+// "R " + the number without leading zeros; the reply's value as a number, or NoReading.
+double ReadParameterNumber(AppState& app, int parameter);
+
+// "R " + the number with three digits; the value formatted with the display channel's pattern and
+// followed by its unit, the raw value for a text parameter, or "no_resp/", "????", "NaN".
+QString ReadParameterText(AppState& app, int parameter, int channel);
+
+// The number of ReadParameterText, its decimals chosen by its magnitude; no unit.
+QString ReadParameterScaled(AppState& app, int parameter, int channel);
+
+// The decimals of ReadParameterScaled: "0" above 10000 down to "0.00000" at 1 and below.
+QString FormatScaled(double value);
+
+// The decimals by magnitude used by the configuration screen and the K-factor table: "0." above
+// 10000, then "0.#", "0.##", "0.####" (two more after 100), "0.#####", ... "0.#########".
+QString FormatByMagnitude(double value);
+
+// Reads the flow, temperature and pressure unit codes (22, 38, 36) and sets the current unit state.
+void RefreshUnits(AppState& app);

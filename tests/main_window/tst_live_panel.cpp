@@ -1,0 +1,200 @@
+// The refresh timer's panel, the alarm lines and the guarded commands against the emulator.
+#include "link/MeterLink.h"
+#include "main_window/AccessPassword.h"
+#include "main_window/Alarms.h"
+#include "main_window/Form_main.h"
+#include "support/TestRig.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestLivePanel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestRig> rig;
+    std::unique_ptr<Form_main> window;
+    AppState& App() { return *rig->app; }
+
+    // One refresh tick one clock second later.
+    void TickAfterOneSecond() {
+        rig->clock.AdvanceSeconds(1);
+        window->OnRefreshTick();
+    }
+
+private slots:
+    void init() {
+        rig = std::make_unique<TestRig>();
+        rig->SetTestSecrets();
+        emu::Options options;
+        options.passwords = {{TestSecrets::UserPassword.toStdString(), 2},
+                             {TestSecrets::FactoryPassword.toStdString(), 3}};
+        QVERIFY(rig->StartMeter(5, options));
+        QVERIFY(rig->OpenMainPort());
+        window = std::make_unique<Form_main>(App());
+        window->StartupAfterPortChosen();
+        window->tmrRefresh.stop(); // ticks are driven by hand with the scripted clock
+        rig->meter->clearTranscript();
+    }
+    void cleanup() {
+        window.reset();
+        rig.reset();
+    }
+
+    void alarmLines_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("keepOthers");
+        QTest::newRow("no alarms") << "R 106 0" << true << QStringList{"No alarms"} << false;
+        QTest::newRow("None") << "R 106 None" << true << QStringList{"No alarms"} << false;
+        QTest::newRow("two bits") << "R 106 6" << true
+                                  << QStringList{"Flow is over high limit", "Flow is below low limit"}
+                                  << false;
+        QTest::newRow("total error") << "R 106 32769" << true
+                                     << QStringList{"System Initializing", "Error Detected with Total"}
+                                     << false;
+        QTest::newRow("only four lines")
+            << "R 106 65535" << true
+            << QStringList{"System Initializing", "Flow is over high limit", "Flow is below low limit",
+                           "Temperature is over high limit"}
+            << false;
+        QTest::newRow("not a number") << "R 106 abc" << true << QStringList{"Unknown alarm"} << false;
+        QTest::newRow("no reply") << "" << false << QStringList{"No response"} << true;
+    }
+    void alarmLines() {
+        QFETCH(QString, reply);
+        QFETCH(bool, read);
+        const AlarmPanel panel = DecodeStatusReply(reply, read);
+        QTEST(panel.lines, "lines");
+        QTEST(panel.keepOthers, "keepOthers");
+    }
+
+    void panelShowsTheReadings() {
+        rig->meter->setValue(0, "50.1234");
+        rig->meter->setValue(12, "21.46");
+        rig->meter->setValue(20, "1234.567");
+        rig->meter->setValue(21, "12.34");
+        rig->meter->setValue(22, "0");
+        rig->meter->setValue(38, "1");
+        rig->meter->setValue(106, "6");
+        TickAfterOneSecond();
+        QCOMPARE(window->txtFlow->text(), QStringLiteral("50.123 SCFM"));
+        QCOMPARE(window->txtTemperature->text(), QStringLiteral("21.5 Deg C"));
+        QCOMPARE(window->txtTotal->text(), QStringLiteral("1234.6 SCF"));
+        QCOMPARE(window->txtElapsed->text(), QStringLiteral("12.3  Hr"));
+        QCOMPARE(window->lblAlarms[0]->text(), QStringLiteral("Flow is over high limit"));
+        QCOMPARE(window->lblAlarms[1]->text(), QStringLiteral("Flow is below low limit"));
+        QCOMPARE(window->lblAlarms[2]->text(), QString());
+        const std::vector<std::string> panelReads{"R 022", "R 038", "R 036", "R 000",
+                                                  "R 012", "R 020", "R 021", "R 106"};
+        const std::vector<std::string> sent = rig->Requests();
+        QVERIFY(sent.size() >= panelReads.size());
+        QCOMPARE(std::vector<std::string>(sent.begin(), sent.begin() + 8), panelReads);
+
+        // A new flow unit on the meter shows at the next refresh.
+        rig->meter->setValue(22, "1");
+        TickAfterOneSecond();
+        QCOMPARE(window->txtFlow->text(), QStringLiteral("50.123 SCFH"));
+    }
+
+    // With the one-second clock the panel refreshes twice in each second, without catch-up.
+    void panelRefreshesTwiceASecond() {
+        int refreshes = 0;
+        for (int second = 0; second < 4; ++second) {
+            rig->clock.AdvanceSeconds(1);
+            for (int tick = 0; tick < 5; ++tick) {
+                rig->meter->clearTranscript();
+                window->OnRefreshTick();
+                for (const std::string& r : rig->Requests())
+                    refreshes += r == "R 106" ? 1 : 0;
+            }
+        }
+        QCOMPARE(refreshes, 7); // once in the first second after start-up, then twice a second
+    }
+
+    void configurationScreenOwnsTheLink() {
+        App().run.ConfigOwnsLink = true;
+        TickAfterOneSecond();
+        TickAfterOneSecond();
+        QVERIFY(rig->Requests().empty());
+        for (QLineEdit* box : {window->txtFlow, window->txtTemperature, window->txtTotal, window->txtElapsed})
+            QCOMPARE(box->text(), QStringLiteral("      "));
+    }
+
+    void silentMeterShowsFailureTexts() {
+        emu::Faults silent;
+        silent.silent = true;
+        rig->meter->setFaults(silent);
+        window->lblAlarms[1]->setText(QStringLiteral("Flow is below low limit"));
+        TickAfterOneSecond();
+        QCOMPARE(rig->prompts.Messages(), QStringList{"Error in updating unit string"});
+        QCOMPARE(window->txtFlow->text(), QStringLiteral("0.00000 "));
+        QCOMPARE(window->txtElapsed->text(), QStringLiteral("no_resp/ Hr"));
+        QCOMPARE(window->lblAlarms[0]->text(), QStringLiteral("No response"));
+        QCOMPARE(window->lblAlarms[1]->text(), QStringLiteral("Flow is below low limit"));
+    }
+
+    void wrongPasswordAsksAgain() {
+        rig->prompts.inputAnswers = {QStringLiteral("9999"), TestSecrets::UserPassword};
+        window->Command_reset_total->click();
+        QCOMPARE(rig->prompts.Messages(), QStringList{"Wrong password"});
+        QCOMPARE(App().run.EnteredPassword, QStringLiteral("-"));
+        QCOMPARE(rig->prompts.shown[0].title, QStringLiteral("Norix Password Entry"));
+        QCOMPARE(rig->prompts.shown[0].text, QStringLiteral("Enter Password:"));
+        QVERIFY(rig->prompts.shown[0].masked);
+
+        window->Command_reset_total->click();
+        QCOMPARE(rig->prompts.Inputs().size(), 2);
+        QCOMPARE(App().run.AccessLevel, 2);
+        const std::vector<std::string> sent = rig->Requests();
+        QCOMPARE(sent.back(), std::string("S 57 2"));
+        QVERIFY2(std::stod(rig->meter->value(20)) < 5,
+                 rig->meter->value(20).c_str()); // counting again from 0
+
+        // Accepted once: later guarded commands neither ask nor talk to the meter.
+        rig->meter->clearTranscript();
+        window->Command_simulation->click();
+        QVERIFY(App().run.SimulationRequested);
+        QCOMPARE(rig->prompts.Inputs().size(), 2);
+        QVERIFY(rig->Requests().empty());
+    }
+
+    void serviceCodeSendsTheFactoryPassword() {
+        rig->prompts.inputAnswers = {TestSecrets::ServiceCode};
+        QVERIFY(EnterAndCheckPassword(App()));
+        QVERIFY(App().run.ServiceMode);
+        QCOMPARE(App().run.EnteredPassword, TestSecrets::FactoryPassword);
+        const std::vector<std::string> sent = rig->Requests();
+        QCOMPARE(sent.front(), "S 024 " + TestSecrets::FactoryPassword.toStdString());
+        for (const std::string& r : sent)
+            QVERIFY(r.find(TestSecrets::ServiceCode.toStdString()) == std::string::npos);
+    }
+
+    void cancelledOrUnansweredPassword() {
+        QVERIFY(!PassGuard(App())); // cancelled: nothing sent, no message
+        QVERIFY(rig->Requests().empty());
+        QVERIFY(rig->prompts.Messages().isEmpty());
+
+        emu::Faults silent;
+        silent.silent = true;
+        rig->meter->setFaults(silent);
+        rig->prompts.inputAnswers = {TestSecrets::UserPassword};
+        QVERIFY(!PassGuard(App()));
+        QCOMPARE(rig->prompts.Messages(), QStringList{"No Answer Detected"});
+        QCOMPARE(App().run.EnteredPassword, QStringLiteral("-"));
+    }
+
+    void resetWithoutReply() {
+        App().run.EnteredPassword = TestSecrets::UserPassword; // accepted earlier
+        emu::Faults silent;
+        silent.silent = true;
+        rig->meter->setFaults(silent);
+        window->Command_reset_total->click();
+        QCOMPARE(rig->prompts.Messages(), QStringList{"No response detected"});
+    }
+};
+
+QTEST_MAIN(TestLivePanel)
+#include "tst_live_panel.moc"
