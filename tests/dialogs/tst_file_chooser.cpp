@@ -1,0 +1,233 @@
+// The file chooser driven the way a technician uses it, from inside ChooseFile's wait.
+#include "dialogs/FileChooser.h"
+#include "dialogs/Form_file_select.h"
+#include "main_window/BrandProfile.h"
+#include "platform/Twips.h"
+#include "support/TestRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using Act = std::function<void(Form_file_select&)>;
+using Ready = std::function<bool(Form_file_select&)>;
+
+// One use of the chooser. The script acts once the chooser is on screen and ready; it runs inside
+// ChooseFile's wait and cannot block there, so a timer polls for that moment. A chooser still open
+// after the guard time is hidden, so a broken script fails the test instead of hanging it.
+QString Choose(
+    AppState& app, const QString& proposed, const Act& act, bool* timedOut,
+    const Ready& ready = [](Form_file_select&) { return true; }) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        Form_file_select* chooser = FileChooserWindow(app);
+        if (chooser == nullptr || !chooser->isVisible() || !ready(*chooser))
+            return;
+        poll.stop();
+        act(*chooser);
+    });
+    poll.start(10);
+
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        *timedOut = true;
+        if (Form_file_select* chooser = FileChooserWindow(app))
+            chooser->hide();
+    });
+    guard.start(20000);
+    return ChooseFile(app, proposed);
+}
+
+void Touch(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class TestFileChooser : public QObject {
+    Q_OBJECT
+private slots:
+    void driveOfPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("drive");
+        QTest::newRow("on the root volume") << "/home/x/Tavrin/NorixView/test1.xls"
+                                            << "/";
+        QTest::newRow("on a mounted volume") << "/data/logs/a.xls"
+                                             << "/data";
+        QTest::newRow("the volume itself") << "/data"
+                                           << "/data";
+        QTest::newRow("deepest volume wins") << "/data/usb/a.txt"
+                                             << "/data/usb";
+        QTest::newRow("name sharing a prefix") << "/database/a.txt"
+                                               << "/";
+        QTest::newRow("relative") << "Tavrin/test1.xls"
+                                  << "";
+    }
+
+    void driveOfPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, drive);
+        QCOMPARE(DriveOfPath(path, {"/", "/data", "/data/usb"}), drive);
+    }
+
+    // A file picked in a root folder keeps the root's own separator: two in a row.
+    void pickedFileInRootFolder() { QCOMPARE(PickedFilePath("/", "a.txt"), "//a.txt"); }
+
+    // The proposed path is shown and its drive and folder are selected; OK at once returns it.
+    void okReturnsProposedPath() {
+        TestRig rig;
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkpath("Tavrin/NorixView"));
+        const QString proposed = base.filePath("Tavrin/NorixView/test1.xls");
+        bool timedOut = false;
+        QString shownText, shownFolder, shownDrive, caption;
+        QSize size;
+        const QString result = Choose(
+            *rig.app, proposed,
+            [&](Form_file_select& chooser) {
+                shownText = chooser.PathText();
+                shownFolder = chooser.FolderPath();
+                shownDrive = chooser.Drive();
+                caption = chooser.windowTitle();
+                size = chooser.size();
+                chooser.OkButton()->click();
+            },
+            &timedOut);
+        QVERIFY(!timedOut);
+        QCOMPARE(result, proposed);
+        QCOMPARE(shownText, proposed);
+        QCOMPARE(shownFolder, base.filePath("Tavrin/NorixView"));
+        QCOMPARE(shownDrive, QStorageInfo(base.path()).rootPath());
+        QCOMPARE(caption, "Enter or select filename");
+        QCOMPARE(size, QSize(TwipsToPixels(8910), TwipsToPixels(5685)));
+        QVERIFY(!FileChooserWindow(*rig.app)->isVisible());
+    }
+
+    void cancelReturnsEmptyText() {
+        TestRig rig;
+        QTemporaryDir base;
+        bool timedOut = false;
+        QString shownText;
+        const QString result = Choose(
+            *rig.app, base.filePath("config.txt"),
+            [&](Form_file_select& chooser) {
+                shownText = chooser.PathText();
+                chooser.CancelButton()->click();
+            },
+            &timedOut);
+        QVERIFY(!timedOut);
+        QCOMPARE(shownText, base.filePath("config.txt"));
+        QCOMPARE(result, QString());
+    }
+
+    // A click on a file puts the folder, the separator and the name in the box.
+    void fileClickBuildsThePath() {
+        TestRig rig;
+        QTemporaryDir base;
+        Touch(base.filePath("a.txt"));
+        Touch(base.filePath("noextension"));
+        const QString file = base.filePath("a.txt");
+        bool timedOut = false;
+        QString afterClick;
+        int listed = 0;
+        const auto fileShown = [&](Form_file_select& chooser) {
+            const QModelIndex index = chooser.FileModel()->index(file);
+            return index.isValid() && !chooser.FileList()->visualRect(index).isEmpty() &&
+                   chooser.FileModel()->rowCount(chooser.FileList()->rootIndex()) == 2;
+        };
+        const QString result = Choose(
+            *rig.app, base.path() + "/",
+            [&](Form_file_select& chooser) {
+                listed = chooser.FileModel()->rowCount(chooser.FileList()->rootIndex());
+                const QRect place = chooser.FileList()->visualRect(chooser.FileModel()->index(file));
+                QTest::mouseClick(chooser.FileList()->viewport(), Qt::LeftButton, {}, place.center());
+                afterClick = chooser.PathText();
+                chooser.OkButton()->click();
+            },
+            &timedOut, fileShown);
+        QVERIFY(!timedOut);
+        QCOMPARE(listed, 2); // "*.*" lists files without an extension too
+        QCOMPARE(afterClick, base.path() + "/a.txt");
+        QCOMPARE(result, afterClick);
+    }
+
+    // An empty proposal leaves the box and the lists as the last use left them; a proposal whose
+    // folder does not exist is shown while the lists stay put.
+    void laterUsesKeepOrShowState() {
+        TestRig rig;
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkpath("sub"));
+        const QString first = base.filePath("sub/log.xls");
+        bool timedOut = false;
+        QCOMPARE(
+            Choose(
+                *rig.app, first, [](Form_file_select& chooser) { chooser.OkButton()->click(); }, &timedOut),
+            first);
+        QPointer<Form_file_select> kept = FileChooserWindow(*rig.app);
+
+        QString shownText, shownFolder;
+        const auto look = [&](Form_file_select& chooser) {
+            shownText = chooser.PathText();
+            shownFolder = chooser.FolderPath();
+            chooser.OkButton()->click();
+        };
+        QCOMPARE(Choose(*rig.app, QString(), look, &timedOut), first);
+        QCOMPARE(shownText, first);
+        QCOMPARE(shownFolder, base.filePath("sub"));
+
+        const QString missing = base.filePath("missing/log.xls");
+        QCOMPARE(Choose(*rig.app, missing, look, &timedOut), missing);
+        QCOMPARE(shownText, missing);
+        QCOMPARE(shownFolder, base.filePath("sub"));
+        QVERIFY(!timedOut);
+        QCOMPARE(FileChooserWindow(*rig.app), kept.data());
+    }
+
+    // The close box discards the chooser: the use returns the default folder and the next use
+    // gets a fresh chooser that works as before.
+    void closeBoxReturnsDefaultFolder() {
+        TestRig rig;
+        QTemporaryDir base;
+        bool timedOut = false;
+        QPointer<Form_file_select> closed;
+        const QString result = Choose(
+            *rig.app, base.filePath("config.txt"),
+            [&](Form_file_select& chooser) {
+                closed = &chooser;
+                chooser.close();
+            },
+            &timedOut);
+        QVERIFY(!timedOut);
+        const QString defaultFolder = HostPath(CurrentBrandProfile().FileChooserFolder);
+        QCOMPARE(result, defaultFolder);
+        QTRY_VERIFY(closed.isNull());
+        Form_file_select* fresh = FileChooserWindow(*rig.app);
+        QVERIFY(fresh != nullptr);
+        QVERIFY(!fresh->isVisible());
+        QCOMPARE(fresh->PathText(), defaultFolder);
+
+        const QString next = base.filePath("next.txt");
+        QCOMPARE(
+            Choose(
+                *rig.app, next, [](Form_file_select& chooser) { chooser.OkButton()->click(); }, &timedOut),
+            next);
+        QVERIFY(!timedOut);
+    }
+};
+
+QTEST_MAIN(TestFileChooser)
+#include "tst_file_chooser.moc"
