@@ -1,0 +1,309 @@
+#include "cal/Form_Zero_check.h"
+
+#include "app/AppState.h"
+#include "cal/CalLog.h"
+#include "cal/CalRun.h"
+#include "cal/Form_cal_r_log.h"
+#include "configuration/FolderProcedures.h"
+#include "dialogs/FileChooser.h"
+#include "link/MeterLink.h"
+#include "main_window/BrandProfile.h"
+#include "platform/AppInfo.h"
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "tables/NumberText.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QString ZroSection = QStringLiteral("ZRO");
+const QString FilenameKey = QStringLiteral("Filename");
+constexpr int PollWaitMs = 500;
+
+// A text box inside its frame, filling the frame below its caption.
+QLineEdit* FramedBox(QGroupBox* frame, int widthTwips, const QString& text) {
+    auto* box = new QLineEdit(text, frame);
+    box->setGeometry(TwipsRect(120, 300, widthTwips - 240, 315));
+    return box;
+}
+} // namespace
+
+Form_Zero_check::HandlerScope::HandlerScope(Form_Zero_check* window) : window(window) {
+    ++window->handlersRunning;
+}
+
+Form_Zero_check::HandlerScope::~HandlerScope() {
+    if (window && --window->handlersRunning == 0 && window->unloadPending)
+        window->deleteLater();
+}
+
+Form_Zero_check::Form_Zero_check(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
+    BuildLayout();
+    Form_Load();
+}
+
+Form_Zero_check::~Form_Zero_check() = default;
+
+void Form_Zero_check::BuildLayout() {
+    setFixedSize(TwipsToPixels(6720), TwipsToPixels(4440));
+
+    Command_verify = new QPushButton(QStringLiteral("Perform CAL"), this);
+    Command_verify->setGeometry(TwipsRect(240, 240, 3135, 615));
+
+    Label_result = new QLabel(this);
+    Label_result->setGeometry(TwipsRect(3600, 240, 2880, 615));
+    Label_result->setAlignment(Qt::AlignCenter);
+    QFont large = Label_result->font();
+    large.setPointSize(14);
+    large.setBold(true);
+    Label_result->setFont(large);
+    Label_result->hide();
+
+    Frame_performed_by = new QGroupBox(QStringLiteral("Performed By:"), this);
+    Frame_performed_by->setGeometry(TwipsRect(240, 1020, 3135, 735));
+    Text_performed_by = FramedBox(Frame_performed_by, 3135, QStringLiteral(" "));
+
+    Frame_meter_tag = new QGroupBox(QStringLiteral("Meter TAG"), this);
+    Frame_meter_tag->setGeometry(TwipsRect(3600, 1020, 2880, 735));
+    Text_meter_tag = FramedBox(Frame_meter_tag, 2880, QStringLiteral(" "));
+
+    Frame_comment = new QGroupBox(QStringLiteral("Comments"), this);
+    Frame_comment->setGeometry(TwipsRect(240, 1860, 6240, 735));
+    Text_comments = FramedBox(Frame_comment, 6240, QStringLiteral(" "));
+
+    Frame_text_log_filename = new QGroupBox(QStringLiteral("Log Filename"), this);
+    Frame_text_log_filename->setGeometry(TwipsRect(240, 2700, 4920, 735));
+    Text_log_filename = FramedBox(Frame_text_log_filename, 4920, QString());
+    Text_log_filename->setReadOnly(true);
+
+    Command_filename = new QPushButton(QStringLiteral("Change"), this);
+    Command_filename->setGeometry(TwipsRect(5280, 2940, 1200, 435));
+
+    Command_log = new QPushButton(QStringLiteral("Diagnostic Test Log"), this);
+    Command_log->setGeometry(TwipsRect(240, 3660, 2295, 495));
+    // Certificates are made by a later addition to this window.
+    Command_certificate = new QPushButton(this);
+    Command_certificate->setGeometry(TwipsRect(2640, 3660, 1935, 495));
+    Command_exit = new QPushButton(QStringLiteral("Close"), this);
+    Command_exit->setGeometry(TwipsRect(4680, 3660, 1800, 495));
+
+    connect(Command_verify, &QPushButton::clicked, this, &Form_Zero_check::Zero_Check_Verify);
+    connect(Command_filename, &QPushButton::clicked, this, &Form_Zero_check::OnFilename);
+    connect(Command_log, &QPushButton::clicked, this, &Form_Zero_check::OnLog);
+    connect(Command_exit, &QPushButton::clicked, this, &Form_Zero_check::OnExit);
+}
+
+void Form_Zero_check::Form_Load() {
+    const BrandProfile& profile = CurrentBrandProfile();
+    setWindowTitle(VersionCaption(profile.CalWindowCaption));
+    Command_verify->setText(profile.CalStartCaption);
+    Command_certificate->setText(profile.CalCertificateCaption);
+    Label_result->clear();
+
+    const QString defaultFile = HostPath(profile.CalLogFile);
+    CalLogFilename = app.Settings().GetSetting(ZroSection, FilenameKey, defaultFile);
+    if (CalLogFilename.isEmpty())
+        CalLogFilename = defaultFile;
+    Text_log_filename->setText(CalLogFilename);
+}
+
+// Closing from the title bar is refused while a run holds the Close button disabled.
+void Form_Zero_check::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (Command_exit->isEnabled())
+        Unload();
+}
+
+// Shown again before a pending unload happened: the window stays.
+void Form_Zero_check::showEvent(QShowEvent* event) {
+    unloadPending = false;
+    QWidget::showEvent(event);
+}
+
+void Form_Zero_check::Unload() {
+    hide();
+    if (handlersRunning > 0)
+        unloadPending = true;
+    else
+        deleteLater();
+}
+
+void Form_Zero_check::OnExit() {
+    app.Settings().SaveSetting(ZroSection, FilenameKey, CalLogFilename);
+    Unload();
+}
+
+void Form_Zero_check::EnableAfterRun(bool on) {
+    Command_log->setEnabled(on);
+    Command_certificate->setEnabled(on);
+    Command_exit->setEnabled(on);
+}
+
+void Form_Zero_check::Zero_Check_Verify() {
+    HandlerScope scope(this);
+    MeterLink& link = app.Link();
+    QString reply;
+
+    // The Close button is disabled only while a run polls: this click asks the meter to stop.
+    if (!Command_exit->isEnabled()) {
+        link.TransactAndSettle(QStringLiteral("S 57 174\r"), reply);
+        if (!scope.window)
+            return;
+        EnableAfterRun(true);
+        // The stopped run still polls until the meter reports the end; no second run meanwhile.
+        Command_verify->setEnabled(false);
+        return;
+    }
+    if (running)
+        return;
+
+    if (!EnsureFolderWritable(app, CalLogFilename) || !scope.window)
+        return;
+
+    running = true;
+    Label_result->clear();
+    EnableAfterRun(false);
+
+    link.TransactAndSettle(QStringLiteral("S 57 173\r"), reply);
+    if (!scope.window)
+        return;
+
+    Deviation = 0;
+    passCounter = 0;
+    Countdown = 1;
+    int failedReads = 0;
+    QElapsedTimer runClock;
+    runClock.start();
+    qint64 deadlineMs = -1;
+    bool overrun = false;
+    while (Countdown > 0) {
+        link.Transact(QStringLiteral("R 268\r"), reply);
+        if (!scope.window)
+            return;
+        if (reply.size() > 6) {
+            Countdown = CalCountdownValue(reply);
+            failedReads = 0;
+            if (deadlineMs < 0)
+                deadlineMs = runClock.elapsed() + (qint64(Countdown) + pollingBounds.marginSeconds) * 1000;
+        } else if (++failedReads >= pollingBounds.maxFailedCountdownReads) {
+            overrun = true;
+            break;
+        }
+        Command_verify->setText(VerifyingCaption(Deviation, Countdown));
+
+        if (++passCounter > 3) {
+            passCounter = 0;
+            link.Transact(QStringLiteral("R 106\r"), reply);
+            if (!scope.window)
+                return;
+            link.Transact(QStringLiteral("R 266\r"), reply);
+            if (!scope.window)
+                return;
+            if (reply.size() > 6)
+                Deviation = ValueOfText(CalReplyValue(reply));
+        }
+
+        link.TimedWait(PollWaitMs);
+        if (!scope.window)
+            return;
+        if (Countdown > 0 && deadlineMs >= 0 && runClock.elapsed() > deadlineMs) {
+            overrun = true;
+            break;
+        }
+    }
+
+    // A meter that never ended its countdown is told to stop, and the run counts as failed.
+    if (overrun) {
+        link.TransactAndSettle(QStringLiteral("S 57 174\r"), reply);
+        if (!scope.window)
+            return;
+    }
+    Command_verify->setText(QStringLiteral(" Perform CAL "));
+
+    CalVerdict verdict;
+    if (overrun) {
+        verdict = FailedCal(Deviation);
+    } else {
+        link.Transact(QStringLiteral("R 270\r"), reply);
+        if (!scope.window)
+            return;
+        Limit = ValueOfText(CalReplyValue(reply));
+        verdict = JudgeCal(Deviation, Limit);
+    }
+    Label_result->setText(verdict.ResultText);
+
+    link.Transact(QStringLiteral("R 034\r"), reply);
+    if (!scope.window)
+        return;
+    const QString serialNumber = CalReplyValue(reply);
+    QString temperatureReply;
+    link.Transact(QStringLiteral("R 012\r"), temperatureReply);
+    if (!scope.window)
+        return;
+    QString unitReply;
+    link.Transact(QStringLiteral("R 038\r"), unitReply);
+    if (!scope.window)
+        return;
+
+    for (QLineEdit* box : {Text_performed_by, Text_meter_tag, Text_comments})
+        if (box->text().isEmpty())
+            box->setText(QStringLiteral(" "));
+
+    CalRecord record;
+    record.SerialNumber = serialNumber;
+    record.RunTime = app.platform.clock->Now();
+    record.Deviation = Deviation;
+    record.Verdict = verdict.VerdictWord;
+    record.Temperature = CalTemperatureText(temperatureReply, unitReply);
+    record.PerformedBy = Text_performed_by->text();
+    record.MeterTag = Text_meter_tag->text();
+    // The box starts with a blank that is not part of the comment.
+    record.Comment = Text_comments->text().mid(1);
+    AppendCalRecord(CalLogFilename, record);
+
+    Label_result->show();
+    EnableAfterRun(true);
+    Command_verify->setEnabled(true);
+    running = false;
+}
+
+void Form_Zero_check::OnFilename() {
+    HandlerScope scope(this);
+    const QString chosen = ChooseFile(app, CalLogFilename);
+    if (!scope.window)
+        return;
+    if (chosen.isEmpty()) {
+        app.Ask().MsgBox(QStringLiteral("Invalid or Write Protected Path Selected, Try Again"));
+        return;
+    }
+    CalLogFilename = chosen;
+    Text_log_filename->setText(CalLogFilename);
+
+    const QString folder = FolderOfPath(chosen);
+    if (!folder.isEmpty() && !QDir(folder).entryList(QDir::Files).isEmpty())
+        return;
+    if (app.Ask().MsgBox(QStringLiteral("Directory Does Dot Exist, Create a new one?"), MsgButtons::YesNo) !=
+        MsgAnswer::Yes)
+        return;
+    const int code = CreateFolderPath(folder);
+    if (code != 0 || chosen.size() < 3)
+        app.Ask().MsgBox(QStringLiteral("Error in Creating Folder, Err =") + FolderCodeText(code));
+}
+
+void Form_Zero_check::OnLog() {
+    if (logViewer.isNull()) {
+        logViewer = new Form_cal_r_log(CalLogFilename, this);
+        logViewer->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    logViewer->show();
+    logViewer->raise();
+    logViewer->activateWindow();
+}

@@ -1,0 +1,94 @@
+// The CAL window: starts the meter's own calibration check, follows its countdown, judges the
+// deviation against the meter's limit and appends the run to the CAL log.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppState;
+class Form_cal_r_log;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class Form_Zero_check : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_Zero_check(AppState& app, QWidget* parent = nullptr);
+    ~Form_Zero_check() override;
+
+    // One CAL run, or, while a run has the Close button disabled, the request that stops it.
+    void Zero_Check_Verify();
+
+    // A run is still polling the meter (also after a stop request, until the meter ends it).
+    bool RunInProgress() const { return running; }
+
+    QString CalLogFilename;
+
+    // Bounds on a run whose meter stops answering or never ends its countdown; either one ends
+    // the run as a fail.
+    struct PollingBounds {
+        // Failed or short replies to the countdown read in a row (about 0.9 s each).
+        int maxFailedCountdownReads = 20;
+        // Time allowed beyond the countdown the meter announced (its first reading, or a higher
+        // one when the test was restarted).
+        int marginSeconds = 60;
+    };
+    PollingBounds pollingBounds;
+
+    QPushButton* Command_verify = nullptr;
+    QLineEdit* Text_performed_by = nullptr;
+    QLineEdit* Text_meter_tag = nullptr;
+    QLineEdit* Text_comments = nullptr;
+    QLabel* Label_result = nullptr;
+    QPushButton* Command_filename = nullptr;
+    QLineEdit* Text_log_filename = nullptr;
+    QPushButton* Command_log = nullptr;
+    QPushButton* Command_certificate = nullptr;
+    QPushButton* Command_exit = nullptr;
+
+    // The log viewer while it is open.
+    Form_cal_r_log* LogViewer() const { return logViewer; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Keeps the window alive while one of its handlers waits; an unload asked for meanwhile
+    // happens when the last one returns.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(Form_Zero_check* window);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+        QPointer<Form_Zero_check> window;
+    };
+
+    void BuildLayout();
+    void Form_Load();
+    void OnFilename();
+    void OnLog();
+    void OnExit();
+    void EnableAfterRun(bool on);
+    void Unload();
+
+    AppState& app;
+    QGroupBox* Frame_performed_by = nullptr;
+    QGroupBox* Frame_meter_tag = nullptr;
+    QGroupBox* Frame_comment = nullptr;
+    QGroupBox* Frame_text_log_filename = nullptr;
+    QPointer<Form_cal_r_log> logViewer;
+
+    // Last readings of the run.
+    int Countdown = 1;
+    double Deviation = 0;
+    int passCounter = 0;
+    double Limit = 0;
+
+    bool running = false;
+    int handlersRunning = 0;
+    bool unloadPending = false;
+};
