@@ -1,0 +1,26 @@
+#include "configuration/ConfigRequests.h"
+
+#include "app/AppState.h"
+#include "link/MeterLink.h"
+
+QString ReadSetting(AppState& app, int parameter) {
+    return Exchange(app, QStringLiteral("R ") + ThreeDigits(parameter) + QLatin1Char('\r'));
+}
+
+QString Exchange(AppState& app, const QString& request) {
+    QString reply;
+    if (!app.Link().Transact(request, reply))
+        reply.clear();
+    return reply;
+}
+
+QString SetSetting(AppState& app, const QString& request) {
+    QString reply;
+    if (!app.Link().TransactAndSettle(request, reply))
+        reply.clear();
+    return reply;
+}
+
+QString ThreeDigits(int parameter) {
+    return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
+}

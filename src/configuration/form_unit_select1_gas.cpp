@@ -1,0 +1,92 @@
+// The configuration screen's gas selection: methane, air or the two-gas digester mix, with the mix
+// percentages and their check against 100 % and the meter's gas limit.
+#include "configuration/form_unit_select1.h"
+
+#include "app/AppState.h"
+#include "configuration/ConfigRequests.h"
+#include "configuration/ConfigScreenRules.h"
+#include "main_window/BrandProfile.h"
+#include "platform/Prompts.h"
+#include "tables/NumberText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+
+namespace {
+
+QString OneDecimal(double value) {
+    return FormatNumber(value, QStringLiteral("0.0"));
+}
+
+void SetBackground(QLineEdit* box, const QColor& colour) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, colour);
+    box->setPalette(palette);
+}
+
+} // namespace
+
+void form_unit_select1::Display_gas_selection() {
+    HandlerScope scope(*this);
+    const int code = static_cast<int>(RoundHalfEven(ReplyNumber(ReadSetting(app, 28))));
+    // The screen's own selection must not be written back.
+    GasDisplayBusy = true;
+    if (const std::optional<int> position = GasListPosition(code))
+        SelectPosition(Combo_gas_select, *position);
+    if (IsDigesterMixCode(code)) {
+        Combo_gas_select->setEditText(QStringLiteral("Digester Mix"));
+        Display_gas_percent();
+        Frame_gas_mix->show();
+        CheckGasMix();
+    } else {
+        Frame_gas_mix->hide();
+    }
+    GasDisplayBusy = false;
+}
+
+void form_unit_select1::Display_gas_percent() {
+    const int base = GasMixBase(app.run.FirmwareVersionNumber);
+    for (int i = 0; i < 2; ++i)
+        Text_mix_pct[static_cast<std::size_t>(i)]->setText(
+            OneDecimal(ReplyNumber(ReadSetting(app, base + i))));
+}
+
+void form_unit_select1::CheckGasMix() {
+    const int gasLimit = static_cast<int>(RoundHalfEven(ReplyNumber(ReadSetting(app, 222))));
+    const GasMixVerdict verdict =
+        CheckGasMixVerdict(Text_mix_pct[0]->text(), Text_mix_pct[1]->text(), gasLimit);
+    Combo_gas_select->setEditText(verdict.listText);
+    Frame_gas_mix->setTitle(verdict.caption);
+    const QColor background =
+        verdict.accepted ? QApplication::palette().color(QPalette::Base) : QColor(255, 128, 128);
+    for (QLineEdit* box : Text_mix_pct)
+        SetBackground(box, background);
+}
+
+// No loading guard: the screen's own selections are covered by GasDisplayBusy.
+void form_unit_select1::Combo_gas_select_Click(int position) {
+    if (GasDisplayBusy || position < 0)
+        return;
+    const std::optional<int> code = GasCodeForItem(Combo_gas_select->itemData(position).toInt());
+    if (!code)
+        return;
+    HandlerScope scope(*this);
+    SetSetting(app, QStringLiteral("S 28 ") + FormatNumber(*code, QStringLiteral("0")) + QLatin1Char('\r'));
+    UpdateCfgScreen();
+}
+
+void form_unit_select1::Text_mix_pct_Click(int box) {
+    HandlerScope scope(*this);
+    const int parameter = GasMixBase(app.run.FirmwareVersionNumber) + box;
+    const QString answer = app.Ask().InputBox(QStringLiteral("Enter Gas Percent"), ValuePromptTitle);
+    if (answer.isEmpty())
+        return;
+    const QString share = FixedDecimalsForMeter(ValueOfText(answer), 1);
+    SetSetting(app, QStringLiteral("S %1 ").arg(parameter) + share + QLatin1Char('\r'));
+    const QString reply = Exchange(app, QStringLiteral("R %1\r").arg(parameter));
+    Text_mix_pct[static_cast<std::size_t>(box)]->setText(OneDecimal(ReplyNumber(reply)));
+    CheckGasMix();
+    UpdateCfgScreen();
+}

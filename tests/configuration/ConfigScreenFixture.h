@@ -1,0 +1,60 @@
+// Opens the configuration screen against the emulator as the main window does: the port open, the
+// unit tables and dictionary filled, the units read, an accepted access password, then new + show.
+#pragma once
+
+#include "configuration/form_unit_select1.h"
+#include "link/TypedReads.h"
+#include "support/TestRig.h"
+#include "tables/ParameterDictionary.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+struct ConfigScreenFixture {
+    std::unique_ptr<TestRig> rig;
+    QPointer<form_unit_select1> screen;
+
+    AppState& App() { return *rig->app; }
+
+    bool Prepare(emu::Options options = {}) {
+        rig = std::make_unique<TestRig>();
+        rig->SetTestSecrets();
+        options.passwords[TestSecrets::UserPassword.toStdString()] = 2;
+        if (!rig->StartMeter(5, options) || !rig->OpenMainPort())
+            return false;
+        FillUnitTablesAndDictionary(App().unitTables, App().parameterTables);
+        RefreshUnits(App());
+        App().run.FirmwareVersionNumber = 5.1;
+        App().run.EnteredPassword = TestSecrets::UserPassword;
+        return true;
+    }
+
+    // new + show, then the first activation's refresh to its end.
+    bool Open() {
+        screen = new form_unit_select1(App());
+        screen->show();
+        return QTest::qWaitFor([this] { return !screen->FormLoading; }, 20000);
+    }
+
+    void Close() {
+        delete screen.data();
+        rig.reset();
+    }
+
+    // The request lines the meter received, oldest first.
+    QStringList Sent() const {
+        QStringList lines;
+        for (const std::string& line : rig->Requests())
+            lines << QString::fromStdString(line);
+        return lines;
+    }
+
+    void Silence(bool silent) {
+        emu::Faults faults;
+        faults.silent = silent;
+        rig->meter->setFaults(faults);
+    }
+};
