@@ -2,7 +2,57 @@
 
 #include <QChart>
 #include <QLineSeries>
+#include <QPointF>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+void ChartRows::SetRowCount(int count) {
+    count = std::max(count, 0);
+    const double fill = values.isEmpty() ? 0.0 : values.last();
+    values.resize(count, fill);
+    if (currentRow > count)
+        currentRow = count;
+    if (count > 0 && currentRow < 1)
+        currentRow = 1;
+}
+
+bool ChartRows::SetRow(int row) {
+    if (row < 1 || row > RowCount())
+        return false;
+    currentRow = row;
+    return true;
+}
+
+double ChartRows::Value(int row) const {
+    return row >= 1 && row <= RowCount() ? values[row - 1] : 0.0;
+}
+
+bool ChartRows::SetValue(int row, double value) {
+    if (!SetRow(row))
+        return false;
+    values[row - 1] = value;
+    return true;
+}
+
+void ChartRows::CopyFrom(const ChartRows& other) {
+    values = other.values;
+    currentRow = RowCount();
+}
+
+std::optional<AxisRange> ShowableRange(double minimum, double maximum) {
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+        return std::nullopt;
+    if (minimum > maximum)
+        std::swap(minimum, maximum);
+    if (minimum == maximum) {
+        // The span of the default percent scale around the value, or one unit around zero.
+        const double half = minimum == 0 ? 1.0 : std::abs(minimum) * 0.001;
+        return AxisRange{minimum - half, maximum + half};
+    }
+    return AxisRange{minimum, maximum};
+}
 
 TrendChart::TrendChart(QWidget* parent)
     : QChartView(parent), series(new QLineSeries), axisX(new QValueAxis), axisY(new QValueAxis) {
@@ -34,4 +84,50 @@ void TrendChart::SetAxisTitle(const QString& title) {
 
 QString TrendChart::AxisTitle() const {
     return axisX->titleText();
+}
+
+void TrendChart::SetRows(const ChartRows& newRows) {
+    rows = newRows;
+    Redraw();
+}
+
+void TrendChart::SetAutoScale(bool on) {
+    autoScale = on;
+    if (autoScale)
+        FitAxisToRows();
+}
+
+bool TrendChart::SetAxisRange(double minimum, double maximum) {
+    const std::optional<AxisRange> range = ShowableRange(minimum, maximum);
+    if (!range)
+        return false;
+    axisY->setRange(range->minimum, range->maximum);
+    return true;
+}
+
+double TrendChart::AxisMinimum() const {
+    return axisY->min();
+}
+
+double TrendChart::AxisMaximum() const {
+    return axisY->max();
+}
+
+// All points in one replacement: a thousand-point window redraws once, not once per point.
+void TrendChart::Redraw() {
+    QList<QPointF> points;
+    points.reserve(rows.RowCount());
+    for (int row = 1; row <= rows.RowCount(); ++row)
+        points.append(QPointF(row, rows.Value(row)));
+    series->replace(points);
+    axisX->setRange(1, std::max(rows.RowCount(), 2));
+    if (autoScale)
+        FitAxisToRows();
+}
+
+void TrendChart::FitAxisToRows() {
+    if (rows.RowCount() == 0)
+        return;
+    const auto [smallest, largest] = std::minmax_element(rows.Values().begin(), rows.Values().end());
+    SetAxisRange(*smallest, *largest);
 }
