@@ -1,0 +1,63 @@
+#include "charts/ChartWindowRules.h"
+
+#include "tables/NumberText.h"
+
+namespace {
+
+BoxCheck Within(const QString& text, double lowest, double highest) {
+    if (!IsNumericText(text))
+        return {};
+    const double value = ValueOfText(text);
+    if (value < lowest || value > highest)
+        return {};
+    return {BoxVerdict::Accepted, value};
+}
+
+} // namespace
+
+BoxCheck CheckPointsBox(const QString& text, BoxExit exit) {
+    if (!IsNumericText(text))
+        return {BoxVerdict::Ignored, 0};
+    const double points = static_cast<double>(RoundHalfEven(ValueOfText(text)));
+    const double highest = exit == BoxExit::Enter ? 1000 : 300;
+    if (points < 5 || points > highest)
+        return {};
+    return {BoxVerdict::Accepted, points};
+}
+
+BoxCheck CheckRateBox(const QString& text) {
+    return Within(text, 0.5, 10);
+}
+
+BoxCheck CheckMarginBox(const QString& text) {
+    return Within(text, 0, 100);
+}
+
+BoxCheck CheckMinBox(const QString& text, const QString& maxBoxText) {
+    const BoxCheck check = Within(text, -1e6, 1e6);
+    if (check.verdict != BoxVerdict::Accepted || !IsNumericText(maxBoxText) ||
+        check.value > ValueOfText(maxBoxText))
+        return {};
+    return check;
+}
+
+BoxCheck CheckMaxBox(const QString& text, const QString& minBoxText) {
+    const BoxCheck check = Within(text, -1e6, 1e6);
+    if (check.verdict != BoxVerdict::Accepted || !IsNumericText(minBoxText) ||
+        !(check.value > ValueOfText(minBoxText)))
+        return {};
+    return check;
+}
+
+ChartWindowPlaces ChartWindowLayout(int width, int height) {
+    // The settings sit centred over a chart that takes all the room the window gives it.
+    constexpr int settingsWidth = 10700;
+    const int centring = (width - settingsWidth) / 2;
+    ChartWindowPlaces places;
+    places.frameLeft = width >= settingsWidth ? centring + 120 : 120;
+    places.chartWidth = width - 365;
+    places.chartHeight = height - 2160;
+    places.labelLeft = centring + 4680;
+    places.labelTop = height - 915;
+    return places;
+}
