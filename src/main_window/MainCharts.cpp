@@ -2,50 +2,124 @@
 #include "main_window/Form_main.h"
 
 #include "app/AppState.h"
+#include "charts/ChartSampling.h"
+#include "charts/Form_Chart.h"
+#include "link/TypedReads.h"
 #include "main_window/ChartSettingsIo.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrendChart.h"
+#include "platform/Twips.h"
 #include "tables/NumberText.h"
 
 #include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// The whole-number settings are 16-bit in the store's format; anything beyond is clipped.
+int WholeSetting(const SettingsStore& settings, const QString& key, double defaultValue) {
+    return static_cast<int>(
+        std::clamp<long long>(RoundHalfEven(ChartNumberSetting(settings, key, defaultValue)), -32768, 32767));
+}
+
+} // namespace
 
 void Form_main::initMainCharts(int chart) {
     const SettingsStore& settings = app.Settings();
     const QString index = QString::number(chart);
+    const auto i = static_cast<std::size_t>(chart);
     ChartSettings& c = app.charts;
-    c.NumPoints[chart] = static_cast<int>(
-        RoundHalfEven(ChartNumberSetting(settings, QStringLiteral("NumPoints") + index, 20)));
-    c.ChartSampleTime[chart] = ChartNumberSetting(settings, QStringLiteral("ChartSampleTime") + index, 20);
-    c.VerticalMargin[chart] =
+    c.NumPoints[i] = WholeSetting(settings, QStringLiteral("NumPoints") + index, 20);
+    c.ChartSampleTime[i] = ChartNumberSetting(settings, QStringLiteral("ChartSampleTime") + index, 20);
+    c.VerticalMargin[i] =
         static_cast<float>(ChartNumberSetting(settings, QStringLiteral("VerticalMargin") + index, 0.2));
-    c.VerticalMarginFixed[chart] = static_cast<int>(
-        RoundHalfEven(ChartNumberSetting(settings, QStringLiteral("VerticalMarginFixed") + index, 2)));
-    c.ChartMin[chart] =
-        static_cast<float>(ChartNumberSetting(settings, QStringLiteral("ChartMin") + index, 25));
-    c.ChartMax[chart] =
-        static_cast<float>(ChartNumberSetting(settings, QStringLiteral("ChartMax") + index, 50));
-    c.DataType[chart] = static_cast<int>(
-        RoundHalfEven(ChartNumberSetting(settings, QStringLiteral("DataType") + index, chart)));
+    c.VerticalMarginFixed[i] = WholeSetting(settings, QStringLiteral("VerticalMarginFixed") + index, 2);
+    c.ChartMin[i] = static_cast<float>(ChartNumberSetting(settings, QStringLiteral("ChartMin") + index, 25));
+    c.ChartMax[i] = static_cast<float>(ChartNumberSetting(settings, QStringLiteral("ChartMax") + index, 50));
+    c.DataType[i] = WholeSetting(settings, QStringLiteral("DataType") + index, chart);
 
-    const QString axisText =
-        QStringLiteral("TIME ( ") +
-        FormatNumber(c.NumPoints[chart] * c.ChartSampleTime[chart], QStringLiteral("#.0")) +
-        QStringLiteral(" secs )");
-    lblXAxis[chart]->setText(axisText);
-    lblXAxis[chart]->show();
-    mainCharts[chart]->SetAxisTitle(axisText);
-    static const std::array<QString, 3> titles{QStringLiteral("FLOW"), QStringLiteral("TOTAL"),
-                                               QStringLiteral("TEMPERATURE")};
-    if (c.DataType[chart] >= 0 && c.DataType[chart] <= 2)
-        mainCharts[chart]->SetTitle(titles[static_cast<std::size_t>(c.DataType[chart])]);
+    const QString axisText = TimeSpanText(c.NumPoints[i] * c.ChartSampleTime[i], QStringLiteral("#.0"));
+    lblXAxis[i]->setText(axisText);
+    lblXAxis[i]->show();
+
+    // Fresh: one row, and it is the current one; the first reading fills the chart.
+    TrendChart& view = *mainCharts[i];
+    ChartRows rows = view.Rows();
+    rows.SetRow(1);
+    rows.SetRowCount(1);
+    rows.SetRowCount(0);
+    view.SetRows(rows);
+    rows.SetRowCount(1);
+    rows.SetRow(1);
+    view.SetRows(rows);
+    view.SetAutoScale(false);
+
+    view.SetAxisTitle(axisText);
+    if (const std::optional<QString> title = QuantityTitle(c.DataType[i]))
+        view.SetTitle(*title);
 }
 
 void Form_main::UpdateMainChart(int chart) {
-    Q_UNUSED(chart)
+    const auto i = static_cast<std::size_t>(chart);
+    const ChartSettings& c = app.charts;
+    const int dataType = c.DataType[i];
+    const int parameter = QuantityParameter(dataType);
+    if (parameter < 0)
+        return;
+    const double value = ReadParameterNumber(app, parameter);
+    // A chart window's "Save Settings" may have switched the quantity while the meter answered.
+    if (!IsChartSample(value, app.link.RxFrame) || c.DataType[i] != dataType)
+        return;
+
+    TrendChart& view = *mainCharts[i];
+    ChartRows rows = view.Rows();
+    const MainChartSample sample = AddMainChartSample(rows, c.NumPoints[i], value);
+    view.SetRows(rows);
+    if (sample.fresh)
+        MainChartReference[i] = value;
+
+    const AxisRange range = RangeByMode(c.VerticalMarginFixed[i], MainChartReference[i], c.VerticalMargin[i],
+                                        c.ChartMin[i], c.ChartMax[i], sample.span);
+    view.SetAutoScale(false);
+    view.SetAxisRange(range.minimum, range.maximum);
 }
 
 void Form_main::UpdateChartWindow(int chart) {
-    Q_UNUSED(chart)
+    if (Form_Chart* window = chartWindows[static_cast<std::size_t>(chart)])
+        window->UpdateChart();
 }
 
-void Form_main::OnCharts() {}
+void Form_main::OnCharts() {
+    const QScreen* shown = screen();
+    const QRect desk = shown != nullptr ? shown->geometry() : QRect(0, 0, 1024, 768);
+    const int screenWidth = PixelsToTwips(desk.width());
+    const int screenHeight = PixelsToTwips(desk.height());
+
+    // Main window to the bottom left, unless it already sits at the left edge or at the bottom.
+    const QRect outer = frameGeometry();
+    const int left = PixelsToTwips(outer.left() - desk.left());
+    const int top = PixelsToTwips(outer.top() - desk.top());
+    const int bottomTop = screenHeight - PixelsToTwips(outer.height()) - 300;
+    if (left != 0 && top != bottomTop) {
+        hide();
+        move(desk.left(), desk.top() + TwipsToPixels(bottomTop));
+        show();
+    }
+
+    const int width = screenWidth / 2 - 30;
+    const std::array<int, 2> lefts{0, screenWidth / 2 + 30};
+    for (std::size_t i = 0; i < 2; ++i) {
+        QPointer<Form_Chart>& window = chartWindows[i];
+        if (window.isNull() || window->Unloading()) {
+            window = new Form_Chart(app, static_cast<int>(i), *mainCharts[i], *lblXAxis[i], this);
+            window->Load();
+        }
+        window->hide();
+        const int frameExtra = window->frameGeometry().width() - window->width();
+        window->move(desk.left() + TwipsToPixels(lefts[i]), desk.top());
+        window->resize(std::max(TwipsToPixels(width) - frameExtra, 0), window->height());
+        window->show();
+    }
+}

@@ -1,0 +1,98 @@
+// The chart window: a larger trend of one main chart's quantity with its own update rate and the
+// chart's settings, which "Save Settings" stores and hands, with the points, to the main chart.
+// "Chart 1" (chartIndex 0) belongs to main chart 0, "Chart 2" (chartIndex 1) to main chart 1.
+//
+// The main window's refresh timer calls UpdateChart while the window is open. Closing during an
+// update hides the window at once; it deletes itself once no update of it is running.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class AppState;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TrendChart;
+
+class Form_Chart : public QWidget {
+    Q_OBJECT
+public:
+    // The main chart and its time span label are those of the same index in the main window, and
+    // must outlive this window.
+    Form_Chart(AppState& app, int chartIndex, TrendChart& mainChart, QLabel& mainTimeLabel,
+               QWidget* parent = nullptr);
+    ~Form_Chart() override;
+
+    // Caption, first place, initChart and the window's flags for the refresh timer. Does not show.
+    void Load();
+    // The settings and the main chart's points into the window.
+    void initChart();
+    // One new reading into the series and the value axis.
+    void UpdateChart();
+
+    int ChartIndex() const { return chartIndex; }
+    // Closed: hidden, and deleted once no update of it runs; a new window takes its place.
+    bool Unloading() const { return unloading; }
+
+    // Working copies of the chart's settings, taken from the main chart's at load.
+    int ChartWindowPoints = 20;
+    int ChartWindowDataType = 0;
+    float ChartWindowMargin = 0.2f;
+    int ChartWindowScaleMode = 2;
+    float ChartWindowMin = 25;
+    float ChartWindowMax = 50;
+    double ChartWindowMarginReference = 0;
+    double ChartWindowYMin = 0;
+    double ChartWindowYMax = 0;
+
+    QGroupBox* frameSetup = nullptr;
+    QComboBox* cmbDataDisplayed = nullptr;
+    QLineEdit* txtNumPoints = nullptr;
+    QLineEdit* txtSampleRate = nullptr;
+    QLineEdit* txtVerticalMargin = nullptr;
+    QLineEdit* txtMin = nullptr;
+    QLineEdit* txtMax = nullptr;
+    std::array<QRadioButton*, 3> Option1{};
+    QPushButton* btnSave = nullptr;
+    TrendChart* chartSetup = nullptr;
+    QLabel* lbl_XAxis = nullptr;
+    QTimer tmrShutDown;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void cmbDataDisplayed_Change(int index);
+    void Option1_Click(int index);
+    void SelectScaleMode(int mode);
+    void btnSave_Click();
+    void tmrShutDown_Timer();
+
+    // A box finished with Enter or by leaving it.
+    void BoxDone(QLineEdit* box, bool enter);
+    void txtNumPoints_Done(bool enter);
+    void txtSampleRate_Done(bool enter);
+    void txtVerticalMargin_Done(bool enter);
+    void txtMin_Done();
+    void txtMax_Done();
+    bool SaveBoxesHoldNumbers();
+
+    void ShowWindowTimeSpan();
+    bool IsIdle() const;
+
+    AppState& app;
+    const int chartIndex;
+    TrendChart& mainChart;
+    QLabel& mainTimeLabel;
+    bool unloading = false;
+    int updatesRunning = 0;
+};
