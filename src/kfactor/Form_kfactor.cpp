@@ -1,0 +1,318 @@
+#include "kfactor/Form_kfactor.h"
+
+#include "app/AppState.h"
+#include "link/MeterLink.h"
+#include "link/TypedReads.h"
+#include "platform/AppInfo.h"
+#include "platform/InstallationSettings.h"
+#include "platform/Prompts.h"
+#include "platform/Twips.h"
+#include "tables/NumberText.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+constexpr int GridRows = CurvePoints + 1; // the first row holds the column titles
+constexpr int PrintTitleIndent = 20;
+constexpr int PrintLinesBeforeTitle = 10;
+constexpr int PrintLinesAfterPicture = 45;
+constexpr int PrintPictureLeftTwips = 1000;
+constexpr int PrintPictureTopTwips = 5000;
+constexpr int PrintSettleMs = 500;
+constexpr int BeforeCurveMs = 10;
+
+QString Number3(int parameter) {
+    return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
+}
+} // namespace
+
+// Counts a running handler. The window may be closed while one waits for the meter; the last one
+// to finish deletes it then. The configuration screen may also take the window down with it: the
+// handler then finds its window gone and stops.
+class Form_kfactor::HandlerScope {
+public:
+    explicit HandlerScope(Form_kfactor& window) : window(&window) { ++window.handlersRunning; }
+    ~HandlerScope() {
+        if (window && --window->handlersRunning == 0 && window->unloaded)
+            window->deleteLater();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+    bool Gone() const { return !window || window->unloaded; }
+
+private:
+    QPointer<Form_kfactor> window;
+};
+
+Form_kfactor::Form_kfactor(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
+    BuildLayout();
+    setWindowTitle(VersionCaption(QStringLiteral("K factor curve data")));
+}
+
+Form_kfactor::~Form_kfactor() = default;
+
+void Form_kfactor::BuildLayout() {
+    setFixedSize(TwipsToPixels(5340), TwipsToPixels(7140));
+
+    Grid_curve = new QTableWidget(GridRows, 2, this);
+    Grid_curve->setGeometry(TwipsRect(240, 240, 4860, 5460));
+    Grid_curve->horizontalHeader()->hide();
+    Grid_curve->verticalHeader()->hide();
+    Grid_curve->verticalHeader()->setMinimumSectionSize(1);
+    Grid_curve->verticalHeader()->setDefaultSectionSize(TwipsToPixels(255));
+    Grid_curve->setColumnWidth(0, TwipsToPixels(2500));
+    Grid_curve->setColumnWidth(1, TwipsToPixels(2000));
+    Grid_curve->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid_curve->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int row = 0; row < GridRows; ++row)
+        for (int column = 0; column < 2; ++column)
+            Grid_curve->setItem(row, column, new QTableWidgetItem);
+    // The fixed title row: not selectable, shaded like a header.
+    const QBrush titleShade = palette().button();
+    for (int column = 0; column < 2; ++column) {
+        QTableWidgetItem* title = Grid_curve->item(0, column);
+        title->setFlags(Qt::ItemIsEnabled);
+        title->setBackground(titleShade);
+    }
+    SetCell(0, 0, FlowHeaderText(conversion.flowUnitCode));
+    SetCell(0, 1, QStringLiteral("  Correction [%]"));
+
+    Label_note = new QLabel(
+        QStringLiteral(
+            "Note:  A zero velocity value is taken as the end of the table except for the first point"),
+        this);
+    Label_note->setWordWrap(true);
+    Label_note->setGeometry(TwipsRect(240, 5820, 4860, 495));
+
+    Command_print = new QPushButton(QStringLiteral("Print Form"), this);
+    Command_print->setGeometry(TwipsRect(240, 6420, 2310, 495));
+    Command_exit = new QPushButton(QStringLiteral("Exit"), this);
+    Command_exit->setGeometry(TwipsRect(2790, 6420, 2310, 495));
+
+    Grid_curve->setObjectName(QStringLiteral("Grid_curve"));
+    Label_note->setObjectName(QStringLiteral("Label_note"));
+    Command_print->setObjectName(QStringLiteral("Command_print"));
+    Command_exit->setObjectName(QStringLiteral("Command_exit"));
+
+    connect(Grid_curve, &QTableWidget::cellClicked, this, &Form_kfactor::Grid_curve_Click);
+    connect(Command_print, &QPushButton::clicked, this, &Form_kfactor::Command_print_Click);
+    connect(Command_exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void Form_kfactor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!loadStarted)
+        QTimer::singleShot(0, this, &Form_kfactor::Load);
+}
+
+void Form_kfactor::Load() {
+    if (loadStarted || unloaded)
+        return;
+    loadStarted = true;
+    HandlerScope scope(*this);
+    LoadCurve(scope);
+}
+
+// False when the window went away during the load.
+bool Form_kfactor::LoadCurve(HandlerScope& scope) {
+    // The curve parameters answer only at the factory access level.
+    const InstallationSettings& installation = *app.platform.installation;
+    QString reply;
+    if (const std::optional<QString> factory = installation.Value(InstallationKey::FactoryPassword)) {
+        app.Link().TransactAndSettle(QStringLiteral("S 024 ") + *factory + QLatin1Char('\r'), reply);
+    } else if (!missingPasswordSaid) {
+        missingPasswordSaid = true;
+        app.Ask().MsgBox(installation.MissingMessage(InstallationKey::FactoryPassword), MsgButtons::Ok,
+                         MsgIcon::Warning);
+    }
+    if (scope.Gone())
+        return false;
+
+    // A setting that does not come keeps the value of the last load.
+    const std::optional<double> unitCode = ReadSettingNumber(QStringLiteral("R 22\r"));
+    if (scope.Gone())
+        return false;
+    if (unitCode)
+        conversion.flowUnitCode = static_cast<int>(RoundHalfEven(*unitCode));
+    const std::optional<double> divisor = ReadSettingNumber(QStringLiteral("R 41\r"));
+    if (scope.Gone())
+        return false;
+    if (divisor)
+        conversion.volumeDivisor = *divisor;
+    const std::optional<double> pipeSize = ReadSettingNumber(QStringLiteral("R 32\r"));
+    if (scope.Gone())
+        return false;
+    if (pipeSize)
+        conversion.pipeArea = PipeArea(PipeSizeMillimetres(*pipeSize, conversion.flowUnitCode));
+
+    SetCell(0, 0, FlowHeaderText(conversion.flowUnitCode));
+    const int base = CurveBaseOf(app.run.FirmwareVersionText);
+    app.Link().TimedWait(BeforeCurveMs);
+    if (scope.Gone())
+        return false;
+
+    for (int point = 1; point <= CurvePoints; ++point) {
+        const int velocityParameter = CurveParameter(base, point, 0);
+        reply.clear();
+        app.Link().Transact(QStringLiteral("R ") + Number3(velocityParameter) + QLatin1Char('\r'), reply);
+        if (scope.Gone())
+            return false;
+        SetCell(point, 0, FlowCellText(point, reply, conversion));
+
+        reply.clear();
+        app.Link().Transact(QStringLiteral("R ") + Number3(velocityParameter + 1) + QLatin1Char('\r'), reply);
+        if (scope.Gone())
+            return false;
+        const CorrectionCell correction = CorrectionCellOf(point, reply);
+        if (correction.notANumber) {
+            app.Ask().MsgBox(QStringLiteral(" value is set to NaN for point:") + QString::number(point));
+            if (scope.Gone())
+                return false;
+        } else {
+            SetCell(point, 1, correction.text);
+        }
+    }
+    ++loadsDone;
+    return true;
+}
+
+std::optional<double> Form_kfactor::ReadSettingNumber(const QString& request) {
+    QString reply;
+    if (!app.Link().Transact(request, reply))
+        return std::nullopt;
+    const QString value = reply.mid(4);
+    if (!IsNumericText(value))
+        return std::nullopt;
+    return ValueOfText(value);
+}
+
+void Form_kfactor::closeEvent(QCloseEvent* event) {
+    // Nothing is written to the meter on the way out.
+    event->accept();
+    if (unloaded)
+        return;
+    unloaded = true;
+    if (handlersRunning == 0)
+        deleteLater();
+}
+
+// While the curve loads or another edit or print runs, a click is ignored: the grid is not yet
+// what the meter holds.
+void Form_kfactor::Grid_curve_Click(int row, int column) {
+    if (handlersRunning > 0 || unloaded || row < 1 || row > CurvePoints || column < 0 || column > 1)
+        return;
+    HandlerScope scope(*this);
+    const int parameter = CurveParameter(CurveBaseOf(app.run.FirmwareVersionText), row, column);
+
+    QString text;
+    if (column == 0) {
+        const QString refusal = FlowEditRefusal(conversion);
+        if (!refusal.isEmpty()) {
+            app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Enter flow value"));
+            return;
+        }
+        const QString answer =
+            app.Ask().InputBox(QStringLiteral("Enter flow value:"), QStringLiteral("Enter flow value"));
+        if (scope.Gone() || answer.isEmpty())
+            return;
+        const std::optional<double> velocity = VelocityFromFlow(ValueOfText(answer), conversion);
+        if (!velocity)
+            return;
+        text = VelocityText(*velocity);
+    } else {
+        const QString answer = app.Ask().InputBox(QStringLiteral("Enter correction value:"),
+                                                  QStringLiteral("Enter correction[%] value"));
+        if (scope.Gone() || answer.isEmpty())
+            return;
+        // A line break would end the request early and put a second one on the wire.
+        if (answer.contains(QLatin1Char('\r')) || answer.contains(QLatin1Char('\n'))) {
+            app.Ask().MsgBox(QStringLiteral("The value must be on one line: a line break cannot be sent to "
+                                            "the meter. Nothing was written."),
+                             MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Enter correction[%] value"));
+            return;
+        }
+        text = answer;
+    }
+
+    QString reply;
+    app.Link().TransactAndSettle(
+        QStringLiteral("S ") + Number3(parameter) + QLatin1Char(' ') + text + QLatin1Char('\r'), reply);
+    if (scope.Gone())
+        return;
+    LoadCurve(scope);
+}
+
+void Form_kfactor::Command_print_Click() {
+    if (handlersRunning > 0 || unloaded)
+        return;
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (defaultPrinter.isNull()) {
+        app.Ask().MsgBox(QStringLiteral("No printer is installed, so the K-factor table cannot be printed."),
+                         MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    QPrinter printer(defaultPrinter);
+    PrintForm(printer);
+}
+
+bool Form_kfactor::PrintForm(QPrinter& printer) {
+    if (unloaded)
+        return false;
+    HandlerScope scope(*this);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        app.Ask().MsgBox(QStringLiteral("The printer could not be started, so the K-factor table was not "
+                                        "printed."),
+                         MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    QFont font = this->font();
+    font.setPointSize(10);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().lineSpacing();
+    const int ascent = painter.fontMetrics().ascent();
+    const auto twips = [&printer](int value) { return value * printer.resolution() / 1440; };
+
+    // Lines print from the top of the page down, one line height each.
+    int y = 0;
+    const auto printLine = [&](const QString& text) {
+        painter.drawText(0, y + ascent, text);
+        y += lineHeight;
+    };
+    const QString blank(1, QLatin1Char(' '));
+    for (int line = 0; line < PrintLinesBeforeTitle; ++line)
+        printLine(blank);
+    printLine(QString(PrintTitleIndent, QLatin1Char(' ')) + QStringLiteral("K Factor Data Curve"));
+
+    app.Link().TimedWait(PrintSettleMs);
+    if (scope.Gone()) {
+        painter.end();
+        return false;
+    }
+
+    // The grid's picture keeps its size on paper.
+    const QPixmap picture = Grid_curve->grab();
+    const QSize size = picture.deviceIndependentSize().toSize();
+    painter.drawPixmap(QRect(twips(PrintPictureLeftTwips), twips(PrintPictureTopTwips),
+                             twips(PixelsToTwips(size.width())), twips(PixelsToTwips(size.height()))),
+                       picture);
+    for (int line = 0; line < PrintLinesAfterPicture; ++line)
+        printLine(blank);
+
+    return painter.end();
+}
+
+void Form_kfactor::SetCell(int row, int column, const QString& text) {
+    Grid_curve->item(row, column)->setText(text);
+}

@@ -1,0 +1,61 @@
+// The K-factor curve window (service mode): the meter's 20 correction points as a grid of flow in
+// the meter's flow unit and correction in percent. A click on a cell sets that value in the meter
+// and reloads the curve; "Print Form" prints the grid. Opens without blocking the configuration
+// screen and loads the curve once it is first shown.
+#pragma once
+
+#include "kfactor/KfactorCurve.h"
+
+#include <QWidget>
+
+class AppState;
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QTableWidget;
+
+class Form_kfactor : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_kfactor(AppState& app, QWidget* parent = nullptr);
+    ~Form_kfactor() override;
+
+    // The first load of the curve; runs once, at the first show, or earlier when called.
+    void Load();
+    // Loads finished so far (the first and one after each edit).
+    int LoadsDone() const { return loadsDone; }
+
+    // Prints the page on this printer: the title, then the grid's picture. False when the printer
+    // could not start or the window closed meanwhile. "Print Form" uses the default printer.
+    bool PrintForm(QPrinter& printer);
+
+    const CurveConversion& Conversion() const { return conversion; }
+
+    QTableWidget* Grid_curve = nullptr;
+    QLabel* Label_note = nullptr;
+    QPushButton* Command_print = nullptr;
+    QPushButton* Command_exit = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class HandlerScope;
+
+    void BuildLayout();
+    void Grid_curve_Click(int row, int column);
+    void Command_print_Click();
+
+    bool LoadCurve(HandlerScope& scope);
+    std::optional<double> ReadSettingNumber(const QString& request);
+    void SetCell(int row, int column, const QString& text);
+
+    AppState& app;
+    CurveConversion conversion;
+    bool loadStarted = false;
+    bool unloaded = false;
+    bool missingPasswordSaid = false;
+    int loadsDone = 0;
+    int handlersRunning = 0;
+};
