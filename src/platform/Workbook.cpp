@@ -1,0 +1,460 @@
+#include "platform/Workbook.h"
+
+#include "platform/EventWait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int MaxTextLength = 32767;
+constexpr int RowsPerBlock = 512;
+
+enum class CellKind : std::uint8_t { Empty, Number, Text };
+
+// Sixteen bytes a cell: a full sheet of samples still fits in memory.
+struct StoredCell {
+    double number = 0;
+    std::uint32_t text = 0;  // index into the text table
+    std::uint16_t style = 0; // index into the style table; 0 is the general style
+    CellKind kind = CellKind::Empty;
+};
+
+using StoredRow = std::vector<StoredCell>; // by column, from column 1
+
+struct RowBlock {
+    std::array<StoredRow, RowsPerBlock> rows;
+};
+
+} // namespace
+
+// The cells by blocks of rows. A snapshot shares the blocks; a block is copied before it is
+// changed while a snapshot still holds it, so a long log costs little to snapshot.
+class Workbook::Content {
+public:
+    std::vector<std::shared_ptr<RowBlock>> blocks;
+    std::vector<CellStyle> styles{CellStyle{}};
+    std::vector<QString> texts;
+    QHash<QString, std::uint32_t> textIndex;
+    std::map<int, double> columnWidths; // by column, from 1
+
+    StoredCell& Cell(int row, int column) {
+        const std::size_t blockIndex = static_cast<std::size_t>(row - 1) / RowsPerBlock;
+        if (blocks.size() <= blockIndex)
+            blocks.resize(blockIndex + 1);
+        std::shared_ptr<RowBlock>& block = blocks[blockIndex];
+        if (!block)
+            block = std::make_shared<RowBlock>();
+        else if (block.use_count() > 1)
+            block = std::make_shared<RowBlock>(*block);
+        StoredRow& cells = block->rows[static_cast<std::size_t>(row - 1) % RowsPerBlock];
+        if (cells.size() < static_cast<std::size_t>(column))
+            cells.resize(static_cast<std::size_t>(column));
+        return cells[static_cast<std::size_t>(column - 1)];
+    }
+
+    std::uint16_t StyleIndex(const CellStyle& style) {
+        for (std::size_t i = 0; i < styles.size(); ++i)
+            if (styles[i] == style)
+                return static_cast<std::uint16_t>(i);
+        styles.push_back(style);
+        return static_cast<std::uint16_t>(styles.size() - 1);
+    }
+
+    std::uint32_t TextIndex(const QString& text) {
+        const auto found = textIndex.constFind(text);
+        if (found != textIndex.constEnd())
+            return *found;
+        texts.push_back(text);
+        const auto index = static_cast<std::uint32_t>(texts.size() - 1);
+        textIndex.insert(text, index);
+        return index;
+    }
+};
+
+namespace {
+
+bool InSheet(int row, int column) {
+    return row >= 1 && row <= Workbook::MaxRows && column >= 1 && column <= Workbook::MaxColumns;
+}
+
+WorkbookResult Failed(const QString& reason) {
+    return {false, reason};
+}
+
+std::uint32_t LittleEndian(const uchar* data, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | data[i];
+    return value;
+}
+
+// The name of an XML part's root element, from the part's first bytes.
+QByteArray RootElementName(const QByteArray& head) {
+    qsizetype at = 0;
+    while ((at = head.indexOf('<', at)) >= 0) {
+        if (at + 1 < head.size() && std::isalpha(static_cast<unsigned char>(head[at + 1]))) {
+            qsizetype end = at + 1;
+            while (end < head.size() && !std::isspace(static_cast<unsigned char>(head[end])) &&
+                   head[end] != '>' && head[end] != '/')
+                ++end;
+            return head.mid(at + 1, end - at - 1);
+        }
+        ++at;
+    }
+    return {};
+}
+
+// Inflates one member of the zip and checks its size and CRC; an XML part must also end with its
+// root element's end tag.
+QString CheckZipMember(const uchar* zip, qint64 zipSize, const uchar* entry) {
+    const int method = static_cast<int>(LittleEndian(entry + 10, 2));
+    const std::uint32_t crc = LittleEndian(entry + 16, 4);
+    const std::uint32_t packedSize = LittleEndian(entry + 20, 4);
+    const std::uint32_t size = LittleEndian(entry + 24, 4);
+    const int nameLength = static_cast<int>(LittleEndian(entry + 28, 2));
+    const qint64 local = LittleEndian(entry + 42, 4);
+    const QByteArray name(reinterpret_cast<const char*>(entry + 46), nameLength);
+    if (local + 30 > zipSize || LittleEndian(zip + local, 4) != 0x04034b50)
+        return QStringLiteral("%1 has no local header").arg(QString::fromUtf8(name));
+    const qint64 data = local + 30 + LittleEndian(zip + local + 26, 2) + LittleEndian(zip + local + 28, 2);
+    if (data + packedSize > zipSize || (method != 0 && method != 8))
+        return QStringLiteral("%1 is cut short").arg(QString::fromUtf8(name));
+
+    QByteArray head;
+    QByteArray tail;
+    std::uint32_t written = 0;
+    uLong check = crc32(0, nullptr, 0);
+    auto take = [&](const uchar* bytes, std::size_t count) {
+        check = crc32(check, bytes, static_cast<uInt>(count));
+        written += static_cast<std::uint32_t>(count);
+        if (head.size() < 512)
+            head.append(reinterpret_cast<const char*>(bytes),
+                        static_cast<qsizetype>(std::min<std::size_t>(count, 512)));
+        tail.append(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
+        if (tail.size() > 512)
+            tail = tail.right(512);
+    };
+    if (method == 0) {
+        take(zip + data, packedSize);
+    } else {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return QStringLiteral("cannot check %1").arg(QString::fromUtf8(name));
+        stream.next_in = const_cast<Bytef*>(zip + data);
+        stream.avail_in = packedSize;
+        std::array<uchar, 65536> buffer{};
+        int result = Z_OK;
+        while (result == Z_OK) {
+            stream.next_out = buffer.data();
+            stream.avail_out = buffer.size();
+            result = inflate(&stream, Z_NO_FLUSH);
+            take(buffer.data(), buffer.size() - stream.avail_out);
+        }
+        inflateEnd(&stream);
+        if (result != Z_STREAM_END)
+            return QStringLiteral("%1 does not inflate").arg(QString::fromUtf8(name));
+    }
+    if (written != size || check != crc)
+        return QStringLiteral("%1 does not match its size or checksum").arg(QString::fromUtf8(name));
+    if (name.endsWith(".xml") || name.endsWith(".rels")) {
+        const QByteArray root = RootElementName(head);
+        if (root.isEmpty() || !tail.trimmed().endsWith("</" + root + ">"))
+            return QStringLiteral("%1 is incomplete").arg(QString::fromUtf8(name));
+    }
+    return {};
+}
+
+// libxlsxwriter does not notice every failed write of its own temporary parts (a full disk), so the
+// finished file is read back before it may replace a good one. "" when it is complete.
+QString CheckWrittenWorkbook(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const qint64 size = file.size();
+    const uchar* zip = size >= 22 ? file.map(0, size) : nullptr;
+    if (zip == nullptr || LittleEndian(zip + size - 22, 4) != 0x06054b50)
+        return QStringLiteral("the file was not written completely");
+    const int entries = static_cast<int>(LittleEndian(zip + size - 22 + 10, 2));
+    qint64 at = LittleEndian(zip + size - 22 + 16, 4);
+    for (int i = 0; i < entries; ++i) {
+        if (at + 46 > size || LittleEndian(zip + at, 4) != 0x02014b50)
+            return QStringLiteral("the file's directory is damaged");
+        if (const QString problem = CheckZipMember(zip, size, zip + at); !problem.isEmpty())
+            return problem;
+        at += 46 + LittleEndian(zip + at + 28, 2) + LittleEndian(zip + at + 30, 2) +
+              LittleEndian(zip + at + 32, 2);
+    }
+    return {};
+}
+
+bool FlushToDisk(const QString& path) {
+#ifdef Q_OS_UNIX
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return ::fsync(file.handle()) == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+// The cells in row order, as libxlsxwriter's constant-memory mode wants them.
+lxw_error WriteCells(lxw_workbook* book, lxw_worksheet* sheet, const Workbook::Content& content) {
+    std::vector<lxw_format*> formats(content.styles.size(), nullptr);
+    for (std::size_t i = 1; i < content.styles.size(); ++i) {
+        const CellStyle& style = content.styles[i];
+        lxw_format* format = workbook_add_format(book);
+        if (format == nullptr)
+            return LXW_ERROR_MEMORY_MALLOC_FAILED;
+        if (style.centred)
+            format_set_align(format, LXW_ALIGN_CENTER);
+        if (!style.numberFormat.isEmpty())
+            format_set_num_format(format, style.numberFormat.toUtf8().constData());
+        formats[i] = format;
+    }
+
+    for (const auto& [column, width] : content.columnWidths) {
+        const auto index = static_cast<lxw_col_t>(column - 1);
+        if (lxw_error error = worksheet_set_column(sheet, index, index, width, nullptr))
+            return error;
+    }
+
+    for (std::size_t blockIndex = 0; blockIndex < content.blocks.size(); ++blockIndex) {
+        const std::shared_ptr<RowBlock>& block = content.blocks[blockIndex];
+        if (!block)
+            continue;
+        for (std::size_t inBlock = 0; inBlock < RowsPerBlock; ++inBlock) {
+            const StoredRow& cells = block->rows[inBlock];
+            const auto row = static_cast<lxw_row_t>(blockIndex * RowsPerBlock + inBlock);
+            for (std::size_t column = 0; column < cells.size(); ++column) {
+                const StoredCell& cell = cells[column];
+                lxw_format* format = formats[cell.style];
+                const auto col = static_cast<lxw_col_t>(column);
+                lxw_error error = LXW_NO_ERROR;
+                if (cell.kind == CellKind::Number)
+                    error = worksheet_write_number(sheet, row, col, cell.number, format);
+                else if (cell.kind == CellKind::Text)
+                    error = worksheet_write_string(sheet, row, col,
+                                                   content.texts[cell.text].toUtf8().constData(), format);
+                if (error != LXW_NO_ERROR)
+                    return error;
+            }
+        }
+    }
+    return LXW_NO_ERROR;
+}
+
+WorkbookResult WriteWorkbookFile(const Workbook::Content& content, const QString& path) {
+    const QFileInfo target(path);
+    if (path.isEmpty() || target.fileName().isEmpty())
+        return Failed(QStringLiteral("no file name"));
+    if (target.isDir())
+        return Failed(QStringLiteral("%1 is a folder").arg(path));
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists())
+        return Failed(QStringLiteral("the folder %1 does not exist").arg(folder.path()));
+
+    QString temporaryPath;
+    {
+        QTemporaryFile temporary(folder.filePath(target.fileName() + QStringLiteral(".XXXXXX")));
+        temporary.setAutoRemove(false);
+        if (!temporary.open())
+            return Failed(
+                QStringLiteral("cannot create a file in %1: %2").arg(folder.path(), temporary.errorString()));
+        temporaryPath = temporary.fileName();
+    }
+    auto discard = [&temporaryPath](const QString& reason) {
+        QFile::remove(temporaryPath);
+        return Failed(reason);
+    };
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray encodedPath = QFile::encodeName(temporaryPath);
+    lxw_workbook* book = workbook_new_opt(encodedPath.constData(), &options);
+    if (book == nullptr)
+        return discard(QStringLiteral("the workbook could not be created"));
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_error error = sheet == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : WriteCells(book, sheet, content);
+    const lxw_error closeError = workbook_close(book);
+    if (error == LXW_NO_ERROR)
+        error = closeError;
+    if (error != LXW_NO_ERROR)
+        return discard(QString::fromUtf8(lxw_strerror(error)));
+    if (const QString problem = CheckWrittenWorkbook(temporaryPath); !problem.isEmpty())
+        return discard(problem);
+    if (!FlushToDisk(temporaryPath))
+        return discard(QStringLiteral("the file could not be flushed to disk"));
+
+    // The new file keeps the old one's permissions; a first save gets the usual ones.
+    QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (target.exists())
+        permissions = QFile::permissions(path);
+    QFile::setPermissions(temporaryPath, permissions);
+
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(temporaryPath).toStdString(),
+                            QFile::encodeName(path).toStdString(), renameError);
+    if (renameError)
+        return discard(QString::fromStdString(renameError.message()));
+    return {true, {}};
+}
+
+} // namespace
+
+// One save on its worker thread. The worker holds the job and the snapshot, never the workbook.
+struct Workbook::SaveJob {
+    Content snapshot;
+    QString path;
+    WorkbookResult result;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;     // the result is there
+    bool finished = false; // the worker touches nothing any more
+
+    void Run() {
+        WorkbookResult written = WriteWorkbookFile(snapshot, path);
+        {
+            std::lock_guard lock(mutex);
+            result = std::move(written);
+            done = true;
+        }
+        // Wake the user-interface thread's wait; an empty queued call is enough.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [] {}, Qt::QueuedConnection);
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }
+    bool Done() {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+    void AwaitDone() {
+        if (QCoreApplication::instance() != nullptr) {
+            WaitUntil([this] { return Done(); });
+            return;
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return done; });
+    }
+    void AwaitFinished() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return finished; });
+    }
+};
+
+Workbook::Workbook() : content(std::make_unique<Content>()) {}
+
+Workbook::~Workbook() {
+    if (lastSave)
+        lastSave->AwaitFinished();
+}
+
+bool Workbook::SetNumber(int row, int column, double value, const CellStyle& style) {
+    if (!InSheet(row, column) || !std::isfinite(value))
+        return false;
+    StoredCell& cell = content->Cell(row, column);
+    cell.kind = CellKind::Number;
+    cell.number = value;
+    cell.style = content->StyleIndex(style);
+    ++revision;
+    return true;
+}
+
+bool Workbook::SetText(int row, int column, const QString& text, const CellStyle& style) {
+    if (!InSheet(row, column) || text.size() > MaxTextLength)
+        return false;
+    StoredCell& cell = content->Cell(row, column);
+    cell.kind = CellKind::Text;
+    cell.text = content->TextIndex(text);
+    cell.style = content->StyleIndex(style);
+    ++revision;
+    return true;
+}
+
+bool Workbook::SetColumnWidth(int firstColumn, int lastColumn, double width) {
+    if (!InSheet(1, firstColumn) || !InSheet(1, lastColumn) || firstColumn > lastColumn ||
+        !(width >= 0 && width <= 255))
+        return false;
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        content->columnWidths[column] = width;
+    ++revision;
+    return true;
+}
+
+QString Workbook::FileName() const {
+    return fileName;
+}
+
+bool Workbook::Modified() const {
+    return revision != savedRevision;
+}
+
+bool Workbook::Saving() const {
+    return lastSave && !lastSave->Done();
+}
+
+WorkbookResult Workbook::Save() {
+    if (fileName.isEmpty())
+        return Failed(QStringLiteral("the workbook has no file name yet"));
+    return SaveAs(fileName);
+}
+
+WorkbookResult Workbook::SaveAs(const QString& newFileName) {
+    // A save asked for while another one is written (from a handler running in its wait) follows it.
+    while (std::shared_ptr<SaveJob> previous = lastSave) {
+        previous->AwaitDone();
+        if (lastSave == previous)
+            break;
+    }
+    if (lastSave)
+        lastSave->AwaitFinished();
+
+    auto job = std::make_shared<SaveJob>();
+    job->snapshot = *content;
+    job->path = newFileName;
+    const quint64 snapshotRevision = revision;
+    lastSave = job;
+    std::thread([job] { job->Run(); }).detach();
+    job->AwaitDone();
+
+    WorkbookResult result;
+    {
+        std::lock_guard lock(job->mutex);
+        result = job->result;
+    }
+    if (result.ok) {
+        fileName = newFileName;
+        savedRevision = snapshotRevision;
+    }
+    return result;
+}
