@@ -1,0 +1,282 @@
+#include "cal/Certificate.h"
+
+#include "app/AppState.h"
+#include "cal/CalLog.h"
+#include "cal/CertificateTemplate.h"
+#include "link/MeterLink.h"
+#include "platform/EventWait.h"
+#include "platform/InstallationSettings.h"
+#include "platform/Prompts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString ProfileFolderName = QStringLiteral("office-profile");
+const QString TemplateToolName = QStringLiteral("norix-cal-template");
+
+// A filled sheet handed to the technician's viewer after a failed export: it has to outlive the
+// certificate button's handler, so its folder goes when the program ends.
+class KeptFolder : public QObject {
+public:
+    explicit KeptFolder(std::unique_ptr<QTemporaryDir> folder)
+        : QObject(QCoreApplication::instance()), folder(std::move(folder)) {}
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+QString FindOfficeProgram(const QString& program) {
+    if (program.isEmpty())
+        return {};
+    const QFileInfo given(program);
+    if (given.isAbsolute())
+        return given.isFile() && given.isExecutable() ? program : QString();
+    return QStandardPaths::findExecutable(program);
+}
+
+QString TemplateProblemText(TemplateProblem problem, const QString& templateFile) {
+    switch (problem) {
+    case TemplateProblem::None:
+        break;
+    case TemplateProblem::Unreadable:
+        return QStringLiteral("The certificate template %1 cannot be read.").arg(templateFile);
+    case TemplateProblem::NoSheet:
+        return QStringLiteral("The certificate template %1 has no sheet \"%2\".")
+            .arg(templateFile, CertificateSheetName);
+    case TemplateProblem::WrongPassword:
+        return QStringLiteral("The sheet \"%1\" of the certificate template %2 does not open with this "
+                              "installation's template password. Make the template again for this "
+                              "installation with %3.")
+            .arg(CertificateSheetName, templateFile, TemplateToolName);
+    case TemplateProblem::UnknownProtection:
+        return QStringLiteral("The sheet \"%1\" of the certificate template %2 is protected with a key this "
+                              "program cannot check. Make the template again for this installation with %3.")
+            .arg(CertificateSheetName, templateFile, TemplateToolName);
+    }
+    return {};
+}
+
+// The last lines the office program wrote, for the detail of a failed export.
+QString Tail(const QByteArray& output) {
+    const QString text = QString::fromLocal8Bit(output).trimmed();
+    return text.size() > 600 ? text.right(600) : text;
+}
+
+struct ExportResult {
+    bool ok = false;
+    QString pdf;    // in the work folder
+    QString reason; // for the detail of the failed-export question
+};
+
+// Runs the office program headless on the filled sheet, with a profile of its own so that an
+// office window the technician has open is not disturbed, and waits for it with the windows
+// working meanwhile.
+ExportResult ExportPdf(const QString& office, const QTemporaryDir& work, const QString& filledPath,
+                       int timeoutMs) {
+    ExportResult result;
+    result.pdf = work.filePath(QFileInfo(filledPath).completeBaseName() + QStringLiteral(".pdf"));
+    QProcess process;
+    process.setProgram(office);
+    process.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                          QStringLiteral("-env:UserInstallation=") +
+                              QUrl::fromLocalFile(work.filePath(ProfileFolderName)).toString(),
+                          QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                          work.path(), filledPath});
+    process.setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_UNIX
+    // Its own process group, so that a hung export can be ended with every process it started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    process.start();
+    const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+    if (!WaitUntil(ended, timeoutMs)) {
+#ifdef Q_OS_UNIX
+        if (process.processId() > 0)
+            ::kill(-pid_t(process.processId()), SIGKILL);
+#endif
+        process.kill();
+        WaitUntil(ended, 5000);
+        result.reason = QStringLiteral("%1 did not finish within %2 s.").arg(office).arg(timeoutMs / 1000.0);
+        return result;
+    }
+    const QString output = Tail(process.readAll());
+    if (process.error() == QProcess::FailedToStart) {
+        result.reason = QStringLiteral("%1 could not be started: %2").arg(office, process.errorString());
+        return result;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        result.reason = QStringLiteral("%1 ended with code %2.").arg(office).arg(process.exitCode());
+    } else {
+        QFile pdf(result.pdf);
+        if (pdf.open(QIODevice::ReadOnly) && pdf.read(4) == "%PDF") {
+            result.ok = true;
+            return result;
+        }
+        result.reason = QStringLiteral("%1 wrote no PDF.").arg(office);
+    }
+    if (!output.isEmpty())
+        result.reason += QLatin1Char('\n') + output;
+    return result;
+}
+
+} // namespace
+
+CertificateSetup CertificateSetup::Default() {
+    CertificateSetup setup;
+    setup.templateFile = QDir(QCoreApplication::applicationDirPath()).filePath(CertificateTemplateFileName);
+    setup.officeProgram = QStringLiteral("soffice");
+    setup.openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return setup;
+}
+
+QString CertificatePdfPath(const QString& calLogFilename, const QString& serialNumber) {
+#ifdef Q_OS_WIN
+    const qsizetype cut =
+        std::max(calLogFilename.lastIndexOf(QLatin1Char('\\')), calLogFilename.lastIndexOf(QLatin1Char('/')));
+    const QChar separator = QLatin1Char('\\');
+#else
+    const qsizetype cut = calLogFilename.lastIndexOf(QLatin1Char('/'));
+    const QChar separator = QLatin1Char('/');
+#endif
+    const QString folder = cut > 0 ? calLogFilename.left(cut) : QString();
+    return folder + separator + serialNumber + QStringLiteral("_S_CAL_Cert.pdf");
+}
+
+void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton) {
+    MakeCalCertificate(app, calLogFilename, certificateButton, CertificateSetup::Default());
+}
+
+void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
+                        const CertificateSetup& setup) {
+    QPointer<QPushButton> button(certificateButton);
+    const auto enableButton = [&button] {
+        if (button)
+            button->setEnabled(true);
+    };
+    const auto fail = [&](const QString& text, const QString& detail = {}) {
+        app.Ask().MsgBox(text, MsgButtons::Ok, MsgIcon::Warning, {}, detail);
+        enableButton();
+    };
+    if (button)
+        button->setEnabled(false);
+
+    QString reply;
+    app.Link().Transact(QStringLiteral("R 034\r"), reply);
+    const QString serialNumber = reply.mid(5);
+
+    // The office program, the two passwords, the template and its sheet.
+    const QString office = FindOfficeProgram(setup.officeProgram);
+    if (office.isEmpty())
+        return fail(QStringLiteral("The certificate cannot be exported as PDF: the office program \"%1\" was "
+                                   "not found. Install LibreOffice Calc to make CAL certificates.")
+                        .arg(setup.officeProgram));
+    const InstallationSettings& installation = *app.platform.installation;
+    const std::optional<QString> templatePassword = installation.Value(InstallationKey::TemplatePassword);
+    if (!templatePassword)
+        return fail(installation.MissingMessage(InstallationKey::TemplatePassword));
+    const std::optional<QString> certificatePassword =
+        installation.Value(InstallationKey::CertificatePassword);
+    if (!certificatePassword)
+        return fail(installation.MissingMessage(InstallationKey::CertificatePassword));
+    QFile templateFile(setup.templateFile);
+    if (!templateFile.exists())
+        return fail(QStringLiteral("The certificate template %1 was not found.").arg(setup.templateFile));
+    if (!templateFile.open(QIODevice::ReadOnly))
+        return fail(TemplateProblemText(TemplateProblem::Unreadable, setup.templateFile),
+                    templateFile.errorString());
+    const QByteArray templateDocument = templateFile.readAll();
+    templateFile.close();
+    QString detail;
+    const TemplateProblem problem = CheckCertificateTemplate(templateDocument, *templatePassword, &detail);
+    if (problem != TemplateProblem::None)
+        return fail(TemplateProblemText(problem, setup.templateFile), detail);
+
+    // The meter's last run in the log; the later of two runs wins.
+    const QString record = LastCalRecord(calLogFilename, serialNumber);
+    const bool hasRecord = !record.isEmpty();
+    const auto field = [&](int n) { return hasRecord ? GetTabField(record, n) : QString(); };
+    QList<CertificateCell> cells;
+    cells << CertificateCell{QStringLiteral("C9"), hasRecord ? field(2) : QStringLiteral("----")}
+          << CertificateCell{QStringLiteral("E9"), hasRecord ? field(3) : QStringLiteral("----")};
+    app.Link().Transact(QStringLiteral("R 23\r"), reply);
+    cells << CertificateCell{QStringLiteral("C11"), reply.mid(5)}
+          << CertificateCell{QStringLiteral("C13"), serialNumber}
+          << CertificateCell{QStringLiteral("C23"), field(4)}
+          << CertificateCell{QStringLiteral("C17"), field(5)}
+          << CertificateCell{QStringLiteral("C25"), field(6)}
+          << CertificateCell{QStringLiteral("C29"), field(7)}
+          << CertificateCell{QStringLiteral("C27"), field(8)}
+          << CertificateCell{QStringLiteral("C31"), field(9)};
+    const FilledCertificate filled =
+        FillCertificate(templateDocument, *templatePassword, cells, *certificatePassword);
+    if (filled.problem != TemplateProblem::None)
+        return fail(TemplateProblemText(filled.problem, setup.templateFile), filled.detail);
+
+    const QString pdfPath = CertificatePdfPath(calLogFilename, serialNumber);
+    const QFileInfo existing(pdfPath);
+    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(pdfPath)) {
+        app.Ask().MsgBox(QStringLiteral("Certificate file is currently open, please close to overwrite it."));
+        enableButton();
+        return;
+    }
+
+    auto work = std::make_unique<QTemporaryDir>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("norixview-certificate-XXXXXX")));
+    const QString filledPath =
+        work->isValid() ? work->filePath(QFileInfo(pdfPath).completeBaseName() + QStringLiteral(".fods"))
+                        : QString();
+    QFile filledFile(filledPath);
+    if (!work->isValid() || !filledFile.open(QIODevice::WriteOnly) ||
+        filledFile.write(filled.document) != filled.document.size() || !filledFile.flush()) {
+        return fail(QStringLiteral("The certificate cannot be prepared: no temporary file could be written."),
+                    work->isValid() ? filledFile.errorString() : work->errorString());
+    }
+    filledFile.close();
+
+    ExportResult exported = ExportPdf(office, *work, filledPath, setup.exportTimeoutMs);
+    if (exported.ok && !QFile::rename(exported.pdf, pdfPath)) {
+        exported.ok = false;
+        exported.reason = QStringLiteral("The PDF could not be written to %1.").arg(pdfPath);
+    }
+    QDir(work->filePath(ProfileFolderName)).removeRecursively();
+
+    if (exported.ok) {
+        if (setup.openDocument)
+            setup.openDocument(QUrl::fromLocalFile(pdfPath));
+        enableButton();
+        return;
+    }
+
+    const MsgAnswer answer = app.Ask().MsgBox(
+        QStringLiteral("Error Detected in trying to created PDF, Do you want to view as Excel?"),
+        MsgButtons::YesNo, MsgIcon::Question, {}, exported.reason);
+    if (answer != MsgAnswer::Yes) {
+        enableButton();
+        return;
+    }
+    // The filled sheet stays for the viewer; the button stays disabled until the CAL window
+    // enables it again.
+    QFile::remove(exported.pdf);
+    new KeptFolder(std::move(work));
+    if (setup.openDocument)
+        setup.openDocument(QUrl::fromLocalFile(filledPath));
+}
