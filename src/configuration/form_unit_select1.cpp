@@ -4,6 +4,7 @@
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "configuration/Form_rs485.h"
+#include "kfactor/Form_kfactor.h"
 #include "main_window/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
@@ -253,19 +254,24 @@ void form_unit_select1::ConnectHandlers() {
     connect(Command_reset_crc, &QPushButton::clicked, this, &Self::Command_reset_crc_Click);
     connect(Command_print, &QPushButton::clicked, this, &Self::Command_print_Click);
     connect(Command_exit, &QPushButton::clicked, this, &Self::Command_exit_Click);
-    connect(Command_rs485, &QPushButton::clicked, this, [this] {
-        if (ExitRequested)
-            return;
-        if (busWindow == nullptr)
-            busWindow = new Form_rs485(app);
-        busWindow->show();
-        busWindow->raise();
-        busWindow->activateWindow();
-    });
+    connect(Command_rs485, &QPushButton::clicked, this, [this] { OpenWindow(busWindow); });
+    connect(Command_kfactor, &QPushButton::clicked, this, [this] { OpenWindow(kfactorWindow); });
 
     connect(&tmrPage, &QTimer::timeout, this, &Self::tmrPage_Timer);
     connect(&tmrFlash, &QTimer::timeout, this, &Self::tmrFlash_Timer);
     connect(&tmrShutdown, &QTimer::timeout, this, &Self::tmrShutdown_Timer);
+}
+
+// The serial bus and K-factor windows open beside this one, without blocking it; a second click
+// brings the open one to the front. They close themselves once their own handlers are done.
+template <typename Window> void form_unit_select1::OpenWindow(QPointer<Window>& window) {
+    if (ExitRequested)
+        return;
+    if (window == nullptr)
+        window = new Window(app);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void form_unit_select1::Form_Load() {
@@ -346,6 +352,7 @@ void form_unit_select1::FirstActivation() {
     // The mode is the screen's own choice, never read from the meter.
     cmbFrequencyOutput->setCurrentIndex(0);
     FormLoading = false;
+    emit FirstRefreshDone();
 }
 
 void form_unit_select1::tmrPage_Timer() {
@@ -432,8 +439,11 @@ void form_unit_select1::tmrShutdown_Timer() {
     tmrShutdown.stop();
     app.run.ConfigOwnsLink = false;
     shutdownDone = true;
+    // The windows opened from here go with it.
     if (busWindow != nullptr)
         busWindow->close();
+    if (kfactorWindow != nullptr)
+        kfactorWindow->close();
     close();
     deleteLater();
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class AppState;
+class Form_kfactor;
 class Form_rs485;
 class QComboBox;
 class QGroupBox;
@@ -166,6 +167,10 @@ public:
     QTimer tmrFlash;    // the wait message
     QTimer tmrShutdown; // 100 ms: closes the screen once no page tick runs
 
+signals:
+    // The first activation's full refresh has ended: the screen shows the meter's settings.
+    void FirstRefreshDone();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -181,6 +186,7 @@ private:
     void Form_Activate();
     void FirstActivation();
     void ApplyOptionBits();
+    template <typename Window> void OpenWindow(QPointer<Window>& window);
     bool AcceptsClick() const;
 
     // Edits (form_unit_select1_edits.cpp).
@@ -207,6 +213,7 @@ private:
 
     AppState& app;
     QPointer<Form_rs485> busWindow;
+    QPointer<Form_kfactor> kfactorWindow;
     int handlersRunning = 0;
     bool firstActivationStarted = false;
     bool shutdownDone = false;

@@ -1,7 +1,10 @@
 // The configuration screen against the emulator: load, the first activation's full refresh, the
 // live refresh of the page timer, the wait message, printing and the closing handshake.
 #include "configuration/ConfigScreenFixture.h"
+#include "configuration/Form_rs485.h"
+#include "kfactor/Form_kfactor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -275,6 +278,31 @@ private slots:
         QVERIFY(f.Prepare());
         QVERIFY(f.Open());
         QVERIFY(!f.screen->Command_kfactor->isVisible());
+    }
+
+    // The serial bus and K-factor windows open beside the screen and close with it.
+    void windowsOpenedFromHereCloseWithIt() {
+        f.App().run.ServiceMode = true;
+        QVERIFY(f.Open());
+        f.screen->Command_rs485->click();
+        f.screen->Command_rs485->click(); // the open one comes to the front
+        f.screen->Command_kfactor->click();
+        QPointer<Form_rs485> bus;
+        QPointer<Form_kfactor> kfactor;
+        int busWindows = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<Form_rs485*>(window)) {
+                bus = found;
+                ++busWindows;
+            }
+            if (auto* found = qobject_cast<Form_kfactor*>(window))
+                kfactor = found;
+        }
+        QCOMPARE(busWindows, 1);
+        QVERIFY(bus && bus->isVisible());
+        QVERIFY(kfactor && kfactor->isVisible());
+        f.screen->Command_exit->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.screen.isNull() && bus.isNull() && kfactor.isNull(), 20000);
     }
 
     void waitMessageFlashes() {
