@@ -4,14 +4,24 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <vector>
+
+class DataLogRun;
 
 struct LoggerState {
     bool LoggingActive = false;
     QString LogFilename;
     int SelectedCount = 0;
     std::vector<int> SelectedParameters; // in list order
-    std::vector<double> LatestValues;    // parallel to SelectedParameters; -1e9 for no valid reply
-    std::array<QString, 9> RecentLines;  // the "Data logged" box
+    // Parallel to SelectedParameters: the last reading, -1e9 when it had no valid reply, nothing
+    // before the first read.
+    std::vector<std::optional<double>> LatestValues;
+    std::array<QString, 9> RecentLines; // the "Data logged" box
     int RecentLineCount = 0;
+
+    // The logging timers and the workbook: made by the first logger window and kept while the
+    // program runs, so logging goes on whatever happens to the window.
+    std::shared_ptr<DataLogRun> Run;
 };

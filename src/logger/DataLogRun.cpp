@@ -1,0 +1,192 @@
+#include "logger/DataLogRun.h"
+
+#include "app/AppState.h"
+#include "logger/LogFormat.h"
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
+#include "platform/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const CellStyle Centred{true, {}};
+const CellStyle SampleTime{true, QStringLiteral("m/d/yy h:mm:ss")};
+} // namespace
+
+DataLogRun::DataLogRun(AppState& app) : app(app) {
+    Timer_log.setInterval(1000);
+    Timer_save_to_file.setInterval(30000);
+    connect(&Timer_log, &QTimer::timeout, this, &DataLogRun::Timer_log_Timer);
+    connect(&Timer_save_to_file, &QTimer::timeout, this, &DataLogRun::Timer_save_to_file_Timer);
+}
+
+DataLogRun::~DataLogRun() = default;
+
+void DataLogRun::BeginLogging() {
+    Timer_log.start();
+    Timer_save_to_file.start();
+    HeaderWritten = false;
+    emit StatusChanged();
+    Timer_log_Timer();
+}
+
+void DataLogRun::Timer_log_Timer() {
+    LoggerState& state = app.logger;
+    if (state.SelectedCount == 0 || !state.LoggingActive)
+        return;
+
+    if (!HeaderWritten) {
+        ForceSample = true;
+        if (QFileInfo::exists(state.LogFilename)) {
+            Timer_log.stop();
+            const MsgAnswer answer = app.Ask().MsgBox(QStringLiteral("File ") + state.LogFilename +
+                                                          QStringLiteral(" already exists. Do you want to "
+                                                                         "overwrite it?"),
+                                                      MsgButtons::OkCancel);
+            // Stopped while the question was open: nothing to start any more.
+            if (!state.LoggingActive || stopping)
+                return;
+            if (answer != MsgAnswer::Ok) {
+                state.LoggingActive = false;
+                Timer_save_to_file.stop();
+                emit StatusChanged();
+                return;
+            }
+            Timer_log.start();
+            QFile::remove(state.LogFilename);
+        }
+        workbook = std::make_shared<Workbook>();
+        LogRow = 10;
+        ElapsedSeconds = 0;
+        WriteHeader(LogRow - 1);
+        workbook->SetColumnWidth(1, 1, 18);
+        workbook->SetColumnWidth(2, 6, 11);
+        HeaderWritten = true;
+    } else if (SelectionChanged) {
+        LogRow += 2;
+        WriteHeader(LogRow - 1);
+    }
+    SelectionChanged = false;
+
+    if (SampleCountdown == 0)
+        SampleCountdown = SampleSeconds;
+    if (SampleCountdown > 0) {
+        --SampleCountdown;
+        if (SampleCountdown != 0 && !ForceSample)
+            return;
+    }
+    TakeSample();
+}
+
+void DataLogRun::WriteHeader(int row) {
+    if (!workbook)
+        return;
+    const LoggerState& state = app.logger;
+    workbook->SetText(row, 1, QStringLiteral("Time Stamp"), Centred);
+    workbook->SetText(row, 2, QStringLiteral("Time (sec)"), Centred);
+    for (int i = 0; i < state.SelectedCount && i < static_cast<int>(state.SelectedParameters.size()); ++i)
+        workbook->SetText(row, i + 3,
+                          LogColumnTitle(app.parameterTables, app.units,
+                                         state.SelectedParameters[static_cast<std::size_t>(i)]),
+                          Centred);
+}
+
+void DataLogRun::TakeSample() {
+    LoggerState& state = app.logger;
+    const double now = app.platform.clock->Now();
+    std::vector<std::optional<double>> values(static_cast<std::size_t>(state.SelectedCount));
+    for (std::size_t i = 0; i < values.size() && i < state.LatestValues.size(); ++i)
+        values[i] = state.LatestValues[i];
+
+    if (workbook) {
+        workbook->SetNumber(LogRow, 1, now, SampleTime);
+        workbook->SetNumber(LogRow, 2, ElapsedSeconds, Centred);
+    }
+    ElapsedSeconds += SampleSeconds;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (workbook && values[i])
+            workbook->SetNumber(LogRow, static_cast<int>(i) + 3, *values[i], Centred);
+
+    AddRecentLine(state, LogBoxLine(now, values));
+    emit RecentLinesChanged();
+    ++LogRow;
+    ForceSample = false;
+}
+
+void DataLogRun::Timer_save_to_file_Timer() {
+    // A save that outlasts the interval (a huge log) is not joined by another one, and its message
+    // is never stacked on itself.
+    if (timerSaveRunning)
+        return;
+    timerSaveRunning = true;
+    PeriodicSave();
+    timerSaveRunning = false;
+}
+
+bool DataLogRun::PeriodicSave() {
+    const LoggerState& state = app.logger;
+    if (!state.LoggingActive || !workbook)
+        return true;
+    std::shared_ptr<Workbook> book = workbook; // a stop may let go of it while this save waits
+    const QString fileName = state.LogFilename;
+    const bool exists = QFileInfo::exists(fileName);
+    // A long sample interval leaves most saves with nothing new to write.
+    if (exists && !book->Modified() && book->FileName() == fileName)
+        return true;
+    const WorkbookResult result =
+        exists && !book->FileName().isEmpty() ? book->Save() : book->SaveAs(fileName);
+    if (!result.ok)
+        app.Ask().MsgBox(
+            fileName + QStringLiteral(" was not saved.") + QStringLiteral("\r\r") +
+                QStringLiteral("Possible cause is insufficient permission or file is read-only.") +
+                QStringLiteral("\r") + QStringLiteral("Please try changing folder or file name."),
+            MsgButtons::Ok, MsgIcon::None, {}, result.reason);
+    return result.ok;
+}
+
+void DataLogRun::StopLogging() {
+    if (stopping || !app.logger.LoggingActive)
+        return;
+    stopping = true;
+    emit StatusChanged();
+
+    PeriodicSave();
+    app.logger.LoggingActive = false;
+    Timer_log.stop();
+    Timer_save_to_file.stop();
+
+    // The workbook is let go of even when its last save fails: the next run starts a new one.
+    const std::shared_ptr<Workbook> book = std::move(workbook);
+    workbook.reset();
+    WorkbookResult closed{true, {}};
+    if (book && (book->Modified() || book->FileName().isEmpty()))
+        closed = book->Save();
+    if (!closed.ok)
+        app.Ask().MsgBox(QStringLiteral("Error closing file "), MsgButtons::Ok, MsgIcon::Warning,
+                         QStringLiteral("Error"), closed.reason);
+    stopping = false;
+    emit StatusChanged();
+}
+
+DataLogRun& LoggerRun(AppState& app) {
+    if (!app.logger.Run)
+        app.logger.Run = std::make_shared<DataLogRun>(app);
+    return *app.logger.Run;
+}
+
+bool FolderTakesTestFile(const QString& folder) {
+    const QString path = QDir(folder).filePath(QStringLiteral("junk.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray line("\"Write Data\"\r\n");
+    const bool written = file.write(line) == line.size() && file.flush();
+    file.close();
+    if (!written || !QFileInfo::exists(path)) {
+        QFile::remove(path);
+        return false;
+    }
+    return QFile::remove(path);
+}

@@ -1,0 +1,69 @@
+// A logging run: the logging tick, the periodic save and the workbook. It belongs to the program,
+// not to the logger window, so closing the window neither stops logging nor loses the workbook.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class AppState;
+class Workbook;
+
+class DataLogRun : public QObject {
+    Q_OBJECT
+public:
+    explicit DataLogRun(AppState& app);
+    ~DataLogRun() override;
+
+    // The sample interval chosen in the lists, and the ticks left until the next sample.
+    int SampleSeconds = 5;
+    int SampleCountdown = 0;
+
+    int LogRow = 10;           // the sheet row of the next sample
+    double ElapsedSeconds = 0; // the "Time (sec)" of the next sample
+    bool ForceSample = false;
+    bool HeaderWritten = false;
+    bool SelectionChanged = false;
+
+    QTimer Timer_log;
+    QTimer Timer_save_to_file;
+
+    // The last step of a start, once the checks have passed: both timers run and the first tick is
+    // taken at once. LoggingActive is already set.
+    void BeginLogging();
+    // Stops logging: the last saves, the timers and the workbook. Shows its own messages.
+    void StopLogging();
+    // A stop is saving; the window keeps its buttons still meanwhile.
+    bool Stopping() const { return stopping; }
+
+    void Timer_log_Timer();
+    void Timer_save_to_file_Timer();
+
+    // The workbook of the run, nullptr before the first tick of a run and after the stop.
+    const Workbook* ActiveWorkbook() const { return workbook.get(); }
+
+signals:
+    // LoggingActive or Stopping changed.
+    void StatusChanged();
+    // A line went into the "Data logged" box.
+    void RecentLinesChanged();
+
+private:
+    void WriteHeader(int row);
+    void TakeSample();
+    bool PeriodicSave();
+
+    AppState& app;
+    std::shared_ptr<Workbook> workbook;
+    bool stopping = false;
+    bool timerSaveRunning = false; // a periodic save of the save timer waits for its file
+};
+
+// The logging run of this state, made at the first call.
+DataLogRun& LoggerRun(AppState& app);
+
+// True when a test file can be written to, found in and removed from the folder: "junk.txt" with
+// the line "Write Data" in double quotes.
+bool FolderTakesTestFile(const QString& folder);
