@@ -170,6 +170,10 @@ void DataLogRun::StopLogging() {
     emit StatusChanged();
 }
 
+void DataLogRun::SaveBeforeProgramEnd() {
+    PeriodicSave();
+}
+
 DataLogRun& LoggerRun(AppState& app) {
     if (!app.logger.Run)
         app.logger.Run = std::make_shared<DataLogRun>(app);

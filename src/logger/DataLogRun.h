@@ -35,6 +35,9 @@ public:
     void BeginLogging();
     // Stops logging: the last saves, the timers and the workbook. Shows its own messages.
     void StopLogging();
+    // The program is about to end while logging: one last save, so no sample taken so far is lost.
+    // Shows the periodic save's message when it fails.
+    void SaveBeforeProgramEnd();
     // A stop is saving; the window keeps its buttons still meanwhile.
     bool Stopping() const { return stopping; }
 

@@ -532,6 +532,11 @@ private slots:
         Tick();
         Tick();
         QCOMPARE(State().RecentLineCount, 3);
+        Run().SaveBeforeProgramEnd();
+        const std::optional<xlsx::Sheet> saved = xlsx::ReadSheet(logPath);
+        QVERIFY(saved);
+        QCOMPARE(saved->Rows(), (QList<int>{9, 10, 11, 12}));
+        QCOMPARE(saved->Number("D12"), 100.0);
 
         Open();
         VerifyLoggingOn();
