@@ -29,11 +29,11 @@ QString TimeSpanText(double seconds, const QString& pattern) {
     return QStringLiteral("TIME ( ") + FormatNumber(seconds, pattern) + QStringLiteral(" secs )");
 }
 
-bool IsChartSample(double value, const QString& replyFrame) {
+bool IsChartSample(double value, bool nanReply) {
     if (!(value > NoReading) || !std::isfinite(value))
         return false;
     return !FormatNumber(value, QStringLiteral("0.000000")).contains(QLatin1String("NaN")) &&
-           !replyFrame.contains(QLatin1String("NaN"));
+           !nanReply;
 }
 
 void WrittenSpan::Include(double value) {

@@ -17,8 +17,8 @@ std::optional<QString> QuantityTitle(int dataType);
 QString TimeSpanText(double seconds, const QString& pattern);
 
 // A reading worth plotting: a reply came (above the no-reading value) and neither the value nor
-// the reply frame it came from says NaN (a "NaN" value text reads as 0).
-bool IsChartSample(double value, const QString& replyFrame);
+// the reply said NaN (a "NaN" value text reads as 0).
+bool IsChartSample(double value, bool nanReply);
 
 // The smallest and largest value written in one update. They start at 1e6 and -1e6, so an
 // automatic range never starts above 1e6 nor ends below -1e6.

@@ -211,9 +211,10 @@ void Form_Chart::UpdateChart() {
     // The window is not deleted while this read waits (see IsIdle); closed or switched to another
     // quantity meanwhile, it has no use for the reading.
     ++updatesRunning;
-    const double value = ReadParameterNumber(app, parameter);
+    bool nanReply = false;
+    const double value = ReadParameterNumber(app, parameter, &nanReply);
     --updatesRunning;
-    if (unloading || dataType != ChartWindowDataType || !IsChartSample(value, app.link.RxFrame))
+    if (unloading || dataType != ChartWindowDataType || !IsChartSample(value, nanReply))
         return;
 
     ChartRows rows = chartSetup->Rows();

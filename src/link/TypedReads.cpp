@@ -37,11 +37,14 @@ int CodeAt(const QString& reply) {
 
 } // namespace
 
-double ReadParameterNumber(AppState& app, int parameter) {
+double ReadParameterNumber(AppState& app, int parameter, bool* nanReply) {
     app.link.RxBuffer.clear();
     app.link.RxFrame.clear();
     QString reply;
-    if (!app.Link().Transact(QStringLiteral("R %1\r").arg(parameter), reply))
+    const bool read = app.Link().Transact(QStringLiteral("R %1\r").arg(parameter), reply);
+    if (nanReply != nullptr)
+        *nanReply = read && reply.contains(QLatin1String("NaN"));
+    if (!read)
         return NoReading;
     AskAboutNaN(app, reply, parameter);
     return ValueOfText(ValueFrom(reply));

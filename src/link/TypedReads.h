@@ -10,8 +10,9 @@ class AppState;
 // no reading.
 inline constexpr double NoReading = -1e9;
 
-// "R " + the number without leading zeros; the reply's value as a number, or NoReading.
-double ReadParameterNumber(AppState& app, int parameter);
+// "R " + the number without leading zeros; the reply's value as a number, or NoReading. A "NaN"
+// reply reads as 0; `nanReply`, when given, tells the charts such a reading apart from a real 0.
+double ReadParameterNumber(AppState& app, int parameter, bool* nanReply = nullptr);
 
 // "R " + the number with three digits; the value formatted with the display channel's pattern and
 // followed by its unit, the raw value for a text parameter, or "no_resp/", "????", "NaN".

@@ -68,9 +68,10 @@ void Form_main::UpdateMainChart(int chart) {
     const int parameter = QuantityParameter(dataType);
     if (parameter < 0)
         return;
-    const double value = ReadParameterNumber(app, parameter);
+    bool nanReply = false;
+    const double value = ReadParameterNumber(app, parameter, &nanReply);
     // A chart window's "Save Settings" may have switched the quantity while the meter answered.
-    if (!IsChartSample(value, app.link.RxFrame) || c.DataType[i] != dataType)
+    if (!IsChartSample(value, nanReply) || c.DataType[i] != dataType)
         return;
 
     TrendChart& view = *mainCharts[i];

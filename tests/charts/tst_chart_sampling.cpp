@@ -130,10 +130,10 @@ private slots:
     }
 
     void samplesAndQuantities() {
-        QVERIFY(IsChartSample(12.5, QStringLiteral("R 0 12.5\r4A")));
-        QVERIFY(!IsChartSample(-1e9, QString()));
-        QVERIFY(!IsChartSample(0, QStringLiteral("R 0 NaN\r1F")));
-        QVERIFY(!IsChartSample(qQNaN(), QString()));
+        QVERIFY(IsChartSample(12.5, false));
+        QVERIFY(!IsChartSample(-1e9, false));
+        QVERIFY(!IsChartSample(0, true));
+        QVERIFY(!IsChartSample(qQNaN(), false));
         QCOMPARE(QuantityParameter(0), 0);
         QCOMPARE(QuantityParameter(1), 20);
         QCOMPARE(QuantityParameter(2), 12);
