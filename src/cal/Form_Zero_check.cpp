@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "cal/CalLog.h"
 #include "cal/CalRun.h"
+#include "cal/Certificate.h"
 #include "cal/Form_cal_r_log.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
@@ -89,7 +90,6 @@ void Form_Zero_check::BuildLayout() {
 
     Command_log = new QPushButton(QStringLiteral("Diagnostic Test Log"), this);
     Command_log->setGeometry(TwipsRect(240, 3660, 2295, 495));
-    // Certificates are made by a later addition to this window.
     Command_certificate = new QPushButton(this);
     Command_certificate->setGeometry(TwipsRect(2640, 3660, 1935, 495));
     Command_exit = new QPushButton(QStringLiteral("Close"), this);
@@ -98,6 +98,7 @@ void Form_Zero_check::BuildLayout() {
     connect(Command_verify, &QPushButton::clicked, this, &Form_Zero_check::Zero_Check_Verify);
     connect(Command_filename, &QPushButton::clicked, this, &Form_Zero_check::OnFilename);
     connect(Command_log, &QPushButton::clicked, this, &Form_Zero_check::OnLog);
+    connect(Command_certificate, &QPushButton::clicked, this, &Form_Zero_check::OnCertificate);
     connect(Command_exit, &QPushButton::clicked, this, &Form_Zero_check::OnExit);
 }
 
@@ -296,6 +297,13 @@ void Form_Zero_check::OnFilename() {
     const int code = CreateFolderPath(folder);
     if (code != 0 || chosen.size() < 3)
         app.Ask().MsgBox(QStringLiteral("Error in Creating Folder, Err =") + FolderCodeText(code));
+}
+
+void Form_Zero_check::OnCertificate() {
+    HandlerScope scope(this);
+    // The export waits for the office program; the window may be closed meanwhile.
+    const QString logPath = CalLogFilename;
+    MakeCalCertificate(app, logPath, Command_certificate);
 }
 
 void Form_Zero_check::OnLog() {

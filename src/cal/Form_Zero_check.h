@@ -71,6 +71,7 @@ private:
     void Form_Load();
     void OnFilename();
     void OnLog();
+    void OnCertificate();
     void OnExit();
     void EnableAfterRun(bool on);
     void Unload();

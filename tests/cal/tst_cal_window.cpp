@@ -272,6 +272,20 @@ private slots:
         QVERIFY(f.window->Label_result->isHidden());
     }
 
+    // The certificate itself is tested on its own; here only that the button reaches it. The
+    // rig has no certificate passwords, so it ends in a message and gives the button back.
+    void certificateButtonMakesTheCertificate() {
+        CalFixture f;
+        QVERIFY(f.Start());
+        f.rig.meter->clearTranscript();
+
+        f.window->Command_certificate->click();
+
+        QCOMPARE(f.rig.Requests().front(), std::string("R 034"));
+        QCOMPARE(f.rig.prompts.Messages().size(), 1);
+        QVERIFY(f.window->Command_certificate->isEnabled());
+    }
+
     void changeChoosesTheLogFile_data() {
         QTest::addColumn<QString>("chosen"); // inside the test folder; empty: Cancel
         QTest::addColumn<bool>("create");
