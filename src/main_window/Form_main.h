@@ -11,6 +11,7 @@
 class AppState;
 class Form_Chart;
 class Form_com_select;
+class Form_simulation;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -75,6 +76,7 @@ public:
 
     std::array<double, 2> MainChartReference{};
     std::array<QPointer<Form_Chart>, 2> chartWindows;
+    QPointer<Form_simulation> simulationWindow;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,13 +2,25 @@
 #include "main_window/Form_main.h"
 
 #include "app/AppState.h"
+#include "simulation/Form_simulation.h"
 
 void Form_main::ShowConfiguration() {}
 
 void Form_main::ShowDataLogger() {}
 
+// The refresh timer has stopped itself; the window starts it again at the end of its load.
 void Form_main::ShowSimulationWindow() {
-    tmrRefresh.start();
+    if (simulationWindow && !simulationWindow->Unloaded()) {
+        // Already open: nothing loads, so the timer runs on at once.
+        tmrRefresh.start();
+        simulationWindow->raise();
+        simulationWindow->activateWindow();
+        return;
+    }
+    simulationWindow = new Form_simulation(app, tmrRefresh, this);
+    simulationWindow->Load();
+    if (simulationWindow)
+        simulationWindow->show();
 }
 
 void Form_main::ShowCalWindow() {}

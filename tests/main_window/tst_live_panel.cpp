@@ -3,6 +3,7 @@
 #include "main_window/AccessPassword.h"
 #include "main_window/Alarms.h"
 #include "main_window/Form_main.h"
+#include "simulation/Form_simulation.h"
 #include "support/TestRig.h"
 
 #include <QLabel>
@@ -184,6 +185,30 @@ private slots:
         QVERIFY(!PassGuard(App()));
         QCOMPARE(rig->prompts.Messages(), QStringList{"No Answer Detected"});
         QCOMPARE(App().run.EnteredPassword, QStringLiteral("-"));
+    }
+
+    // The Simulation button asks the refresh timer to open the window; the timer stands aside while
+    // the window loads and runs again afterwards.
+    void simulationOpensFromTheTick() {
+        App().run.EnteredPassword = TestSecrets::UserPassword; // accepted earlier
+        window->Command_simulation->click();
+        QVERIFY(App().run.SimulationRequested);
+        window->OnRefreshTick();
+        QVERIFY(!App().run.SimulationRequested);
+        QVERIFY(window->simulationWindow);
+        QVERIFY(window->simulationWindow->isVisible());
+        QCOMPARE(window->simulationWindow->windowTitle(), QStringLiteral("NorixView Simulation Menu 1.0.0"));
+        QVERIFY(window->tmrRefresh.isActive());
+        const std::vector<std::string> sent = rig->Requests();
+        QCOMPARE(sent.front(), "S 024 " + TestSecrets::FactoryPassword.toStdString());
+
+        // Asked again while open: the same window comes forward.
+        QPointer<Form_simulation> first = window->simulationWindow;
+        window->Command_simulation->click();
+        window->OnRefreshTick();
+        QCOMPARE(window->simulationWindow, first);
+        QVERIFY(window->tmrRefresh.isActive());
+        window->tmrRefresh.stop();
     }
 
     void resetWithoutReply() {
