@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6svg6
   libgl-dev libxkbcommon-dev
   libxlsxwriter-dev
+  libreoffice-calc-nogui
   xvfb xauth imagemagick fonts-dejavu-core
 )
 
