@@ -12,6 +12,7 @@ class AppState;
 class Form_Chart;
 class Form_com_select;
 class Form_simulation;
+class Form_Zero_check;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -77,6 +78,7 @@ public:
     std::array<double, 2> MainChartReference{};
     std::array<QPointer<Form_Chart>, 2> chartWindows;
     QPointer<Form_simulation> simulationWindow;
+    QPointer<Form_Zero_check> calWindow;
 
 protected:
     void changeEvent(QEvent* event) override;

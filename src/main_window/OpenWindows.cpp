@@ -2,6 +2,8 @@
 #include "main_window/Form_main.h"
 
 #include "app/AppState.h"
+#include "cal/Form_Zero_check.h"
+#include "cal/Form_cal_r_log.h"
 #include "simulation/Form_simulation.h"
 
 void Form_main::ShowConfiguration() {}
@@ -23,4 +25,11 @@ void Form_main::ShowSimulationWindow() {
         simulationWindow->show();
 }
 
-void Form_main::ShowCalWindow() {}
+// Kept until it closes itself (after "Close", once its own handlers have returned).
+void Form_main::ShowCalWindow() {
+    if (calWindow.isNull())
+        calWindow = new Form_Zero_check(app, this);
+    calWindow->show();
+    calWindow->raise();
+    calWindow->activateWindow();
+}

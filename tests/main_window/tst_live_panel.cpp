@@ -1,4 +1,6 @@
 // The refresh timer's panel, the alarm lines and the guarded commands against the emulator.
+#include "cal/Form_Zero_check.h"
+#include "cal/Form_cal_r_log.h"
 #include "link/MeterLink.h"
 #include "main_window/AccessPassword.h"
 #include "main_window/Alarms.h"
@@ -209,6 +211,17 @@ private slots:
         QCOMPARE(window->simulationWindow, first);
         QVERIFY(window->tmrRefresh.isActive());
         window->tmrRefresh.stop();
+    }
+
+    void calButtonOpensTheCalWindow() {
+        App().run.EnteredPassword = TestSecrets::UserPassword; // accepted earlier
+        window->Command_cal->click();
+        QVERIFY(window->calWindow);
+        QVERIFY(window->calWindow->isVisible());
+        QCOMPARE(window->calWindow->windowTitle(), QStringLiteral("NorixView CAL Menu 1.0.0"));
+        QPointer<Form_Zero_check> first = window->calWindow;
+        window->Command_cal->click();
+        QCOMPARE(window->calWindow, first);
     }
 
     void resetWithoutReply() {
