@@ -160,6 +160,7 @@ void form_unit_select1::BuildLayout() {
     // The list's own text carries the mix total; the technician only picks entries.
     Combo_gas_select->setEditable(true);
     Combo_gas_select->lineEdit()->setReadOnly(true);
+    Combo_gas_select->setInsertPolicy(QComboBox::NoInsert);
     Frame_gas_mix = Frame(QStringLiteral("Gas in percent"), Frame_gas, TwipsRect(2880, 180, 2520, 1500));
     Caption(QStringLiteral("Ch4"), Frame_gas_mix, TwipsRect(120, 390, 600, 315));
     Text_mix_pct[0] = Box(Frame_gas_mix, TwipsRect(720, 360, 1680, 345));
