@@ -2,7 +2,7 @@
 
 #include "platform/EventWait.h"
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -333,6 +333,8 @@ WorkbookResult WriteWorkbookFile(const Workbook::Content& content, const QString
 struct Workbook::SaveJob {
     Content snapshot;
     QString path;
+    // The waiting thread's event dispatcher; nullptr when it has none and waits blocked instead.
+    QAbstractEventDispatcher* waiter = nullptr;
     WorkbookResult result;
     std::mutex mutex;
     std::condition_variable changed;
@@ -346,10 +348,9 @@ struct Workbook::SaveJob {
             result = std::move(written);
             done = true;
         }
-        // Wake the user-interface thread's wait; an empty queued call is enough.
-        if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                application, [] {}, Qt::QueuedConnection);
+        // Wakes the waiting thread's event loop, which then finds the result.
+        if (waiter != nullptr)
+            waiter->wakeUp();
         std::lock_guard lock(mutex);
         finished = true;
         changed.notify_all();
@@ -359,7 +360,7 @@ struct Workbook::SaveJob {
         return done;
     }
     void AwaitDone() {
-        if (QCoreApplication::instance() != nullptr) {
+        if (waiter != nullptr) {
             WaitUntil([this] { return Done(); });
             return;
         }
@@ -442,6 +443,7 @@ WorkbookResult Workbook::SaveAs(const QString& newFileName) {
     auto job = std::make_shared<SaveJob>();
     job->snapshot = *content;
     job->path = newFileName;
+    job->waiter = QAbstractEventDispatcher::instance();
     const quint64 snapshotRevision = revision;
     lastSave = job;
     std::thread([job] { job->Run(); }).detach();
