@@ -245,7 +245,7 @@ void Form_log_recorder::Command_excel_file_select_Click() {
     const QString chosen = ChooseFile(app, state.LogFilename);
     if (unloaded)
         return;
-    if (!IsExcelFileName(chosen)) {
+    if (!IsSpreadsheetFileName(chosen)) {
         app.Ask().MsgBox(QStringLiteral("Log Filename needs to be an Excel type"));
         return;
     }

@@ -59,7 +59,7 @@ int StoredSampleSeconds(const QString& storedText) {
     return static_cast<int>(seconds);
 }
 
-bool IsExcelFileName(const QString& path) {
+bool IsSpreadsheetFileName(const QString& path) {
     return path.contains(QStringLiteral(".xl"));
 }
 

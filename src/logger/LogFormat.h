@@ -41,7 +41,7 @@ IntervalPositions IntervalPositionsOf(int sampleSeconds);
 int StoredSampleSeconds(const QString& storedText);
 
 // The chosen file must be a spreadsheet: its name contains ".xl" (lower case).
-bool IsExcelFileName(const QString& path);
+bool IsSpreadsheetFileName(const QString& path);
 
 // The profile's default workbook on this host. The file written is a .xlsx workbook, so the
 // profile's ".xls" becomes ".xlsx".
