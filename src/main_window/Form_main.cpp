@@ -4,6 +4,7 @@
 #include "link/Form_com_select.h"
 #include "link/MeterLink.h"
 #include "link/TypedReads.h"
+#include "logger/DataLogRun.h"
 #include "main_window/AccessPassword.h"
 #include "main_window/Alarms.h"
 #include "main_window/BrandProfile.h"
@@ -281,13 +282,7 @@ void Form_main::DecodeAlarms() {
 void Form_main::OnConfigure() {
     if (!PassGuard(app))
         return;
-    const std::optional<QString> factory = app.platform.installation->Value(InstallationKey::FactoryPassword);
-    const bool slowLoad = factory && app.run.EnteredPassword == *factory;
-    if (slowLoad)
-        Command_configure->setText(QStringLiteral("Please Wait"));
     ShowConfiguration();
-    if (slowLoad)
-        Command_configure->setText(QStringLiteral("Configure"));
 }
 
 void Form_main::OnDataLog() {
@@ -328,7 +323,14 @@ void Form_main::Shutdown() {
                          MsgButtons::Ok, MsgIcon::Warning);
     app.Link().TransactAndSettle(QStringLiteral("S 57 4\r"), reply);
     app.Link().TransactAndSettle(QStringLiteral("S 24 ?\r"), reply);
+    SaveLogBeforeEnd();
     app.platform.endProgram();
+}
+
+// The program ends at once, but samples logged since the last periodic save are not thrown away.
+void Form_main::SaveLogBeforeEnd() {
+    if (app.logger.Run)
+        app.logger.Run->SaveBeforeProgramEnd();
 }
 
 void Form_main::changeEvent(QEvent* event) {
@@ -344,6 +346,7 @@ void Form_main::closeEvent(QCloseEvent* event) {
     event->accept();
     if (!ending) {
         ending = true;
+        SaveLogBeforeEnd();
         app.platform.endProgram();
     }
 }

@@ -12,6 +12,8 @@ class AppState;
 class Form_Chart;
 class Form_com_select;
 class Form_simulation;
+class Form_log_recorder;
+class form_unit_select1;
 class Form_Zero_check;
 class QGroupBox;
 class QLabel;
@@ -79,6 +81,8 @@ public:
     std::array<QPointer<Form_Chart>, 2> chartWindows;
     QPointer<Form_simulation> simulationWindow;
     QPointer<Form_Zero_check> calWindow;
+    QPointer<form_unit_select1> configScreen;
+    QPointer<Form_log_recorder> logRecorder;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -87,6 +91,7 @@ protected:
 
 private:
     void BuildLayout();
+    void SaveLogBeforeEnd();
     // The windows the guarded commands open (OpenWindows.cpp).
     void ShowConfiguration();
     void ShowDataLogger();

@@ -1,7 +1,9 @@
 // The refresh timer's panel, the alarm lines and the guarded commands against the emulator.
 #include "cal/Form_Zero_check.h"
 #include "cal/Form_cal_r_log.h"
+#include "configuration/form_unit_select1.h"
 #include "link/MeterLink.h"
+#include "logger/Form_log_recorder.h"
 #include "main_window/AccessPassword.h"
 #include "main_window/Alarms.h"
 #include "main_window/Form_main.h"
@@ -211,6 +213,31 @@ private slots:
         QCOMPARE(window->simulationWindow, first);
         QVERIFY(window->tmrRefresh.isActive());
         window->tmrRefresh.stop();
+    }
+
+    // With the factory password (after the service code) the button says "Please Wait" until the
+    // screen has shown the meter's settings; the screen owns the link while it is open.
+    void configureOpensTheConfigurationScreen() {
+        App().run.EnteredPassword = TestSecrets::FactoryPassword;
+        window->Command_configure->click();
+        QVERIFY(window->configScreen);
+        QCOMPARE(window->Command_configure->text(), QStringLiteral("Please Wait"));
+        QTRY_VERIFY_WITH_TIMEOUT(App().run.ConfigOwnsLink, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->Command_configure->text(), QStringLiteral("Configure"), 15000);
+        QPointer<form_unit_select1> first = window->configScreen;
+        window->Command_configure->click();
+        QCOMPARE(window->configScreen, first);
+        first->close();
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+        QVERIFY(!App().run.ConfigOwnsLink);
+    }
+
+    void dataLogOpensTheLogger() {
+        App().run.EnteredPassword = TestSecrets::UserPassword; // accepted earlier
+        window->Command_data_log->click();
+        QVERIFY(window->logRecorder);
+        QVERIFY(window->logRecorder->isVisible());
+        QCOMPARE(window->logRecorder->windowTitle(), QStringLiteral("NorixView Data Logger 1.0.0"));
     }
 
     void calButtonOpensTheCalWindow() {
