@@ -205,6 +205,7 @@ private:
     void cmbOutputSelect_Click(int position);
     void cmbFrequencyOutput_Click(int position);
     void cmbFrequencyOutputApply(int position);
+    void ShowUnitPosition(QComboBox* list, int position);
     void EnableUnitLists(bool enabled);
 
     // Gas (form_unit_select1_gas.cpp).

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -63,6 +64,14 @@ void form_unit_select1::SelectPosition(QComboBox* list, int position) {
         list->setCurrentIndex(position);
 }
 
+// The unit lists showing what the meter reports: that is not a choice of the technician's, and
+// writing it back would change the meter (a flow code of 12 to 14 shows as SCFM and would be set
+// to SCFM).
+void form_unit_select1::ShowUnitPosition(QComboBox* list, int position) {
+    const QSignalBlocker quiet(list);
+    SelectPosition(list, position);
+}
+
 void form_unit_select1::EnableUnitLists(bool enabled) {
     for (QComboBox* list : {Combo_flo_unit, Combo_temp_unit, Combo_press_unit})
         list->setEnabled(enabled);
@@ -87,11 +96,11 @@ void form_unit_select1::UnitList_Click(QComboBox* list, int position) {
     RefreshUnits(app);
     // The list shows the unit the meter took, which may not be the one chosen.
     if (list == Combo_flo_unit)
-        SelectPosition(list, app.units.FlowUnitPosition);
+        ShowUnitPosition(list, app.units.FlowUnitPosition);
     else if (list == Combo_temp_unit)
-        SelectPosition(list, app.units.TemperatureUnitCode);
+        ShowUnitPosition(list, app.units.TemperatureUnitCode);
     else
-        SelectPosition(list, app.units.PressureUnitCode);
+        ShowUnitPosition(list, app.units.PressureUnitCode);
     app.Link().TimedWait(100);
     // Every value again in the new unit.
     UpdateCfgScreen();

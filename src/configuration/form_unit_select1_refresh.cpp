@@ -41,9 +41,9 @@ void form_unit_select1::UpdateCfgScreen() {
     app.Link().TimedWait(200);
 
     // The units as last read by RefreshUnits; nothing is read here.
-    SelectPosition(Combo_flo_unit, app.units.FlowUnitPosition);
-    SelectPosition(Combo_temp_unit, app.units.TemperatureUnitCode);
-    SelectPosition(Combo_press_unit, app.units.PressureUnitCode);
+    ShowUnitPosition(Combo_flo_unit, app.units.FlowUnitPosition);
+    ShowUnitPosition(Combo_temp_unit, app.units.TemperatureUnitCode);
+    ShowUnitPosition(Combo_press_unit, app.units.PressureUnitCode);
 
     const std::array<QComboBox*, 5> displayLines{Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2,
                                                  Combo_dsp_alt};

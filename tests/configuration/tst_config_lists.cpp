@@ -66,6 +66,26 @@ private slots:
         QCOMPARE(f.screen->Text_maxflo->text().section(' ', -1), unit);
     }
 
+    // The screen showing the meter's units is not a choice: a flow code the list shows as SCFM
+    // (12 to 14) stays on the meter through every refresh.
+    void refreshNeverWritesTheUnitsBack() {
+        f.rig->meter->setValue(22, "1");
+        f.rig->meter->setValue(38, "1");
+        RefreshUnits(f.App());
+        QVERIFY(OpenQuiet());
+        QCOMPARE(f.screen->Combo_flo_unit->currentIndex(), 1);
+        f.rig->meter->setValue(22, "13");
+        f.rig->meter->setValue(38, "0");
+        RefreshUnits(f.App());
+        f.rig->meter->clearTranscript();
+        f.screen->UpdateCfgScreen();
+        QCOMPARE(f.screen->Combo_flo_unit->currentIndex(), 0);
+        QCOMPARE(f.screen->Combo_temp_unit->currentIndex(), 0);
+        for (const QString& request : f.Sent())
+            QVERIFY2(!request.startsWith("S 22") && !request.startsWith("S 38"), qPrintable(request));
+        QCOMPARE(f.rig->meter->value(22), std::string("13"));
+    }
+
     void displayLineWritesOnlyItself() {
         QVERIFY(OpenQuiet());
         f.screen->Combo_dsp2l2->setCurrentIndex(4);
