@@ -1,0 +1,235 @@
+#include "configuration/ConfigFile.h"
+
+#include "app/AppState.h"
+#include "configuration/ConfigRequests.h"
+#include "configuration/ConfigScreenRules.h"
+#include "configuration/FolderProcedures.h"
+#include "dialogs/FileChooser.h"
+#include "link/MeterLink.h"
+#include "main_window/BrandProfile.h"
+#include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cmath>
+
+namespace {
+
+const QString SettingsSection = QStringLiteral("Configuration");
+const QString FilenameKey = QStringLiteral("Filename");
+const QString ReadErrorText = QStringLiteral("Error detected while reading the file");
+
+// The link sends no request longer than this, CR included.
+constexpr qsizetype MaxRequestLength = 30;
+// Enough to tell any line that fits a request from one that does not.
+constexpr qint64 MaxLineBytes = 256;
+constexpr int Attempts = 3;
+constexpr int ReadBackDelayMs = 200;
+constexpr int LinePauseMs = 1;
+
+class BusyPointer {
+public:
+    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+QString ProposedPath(AppState& app) {
+    return ProposedConfigPath(app.Settings().GetSetting(SettingsSection, FilenameKey), app.run.LogonUserName,
+                              QDir::homePath());
+}
+
+// The folder of the chosen file, created after asking when it is missing. False when the save
+// cannot go on.
+bool FolderReadyFor(AppState& app, const QString& path) {
+    const QString folder = FolderOfPath(path);
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (app.Ask().MsgBox(QStringLiteral("Directory Does Dot Exist, Create a new one?"), MsgButtons::YesNo) !=
+        MsgAnswer::Yes)
+        return false;
+    const int code = CreateFolderPath(folder);
+    if (code != FolderReady || folder.size() < 3) {
+        app.Ask().MsgBox(QStringLiteral("Error in Creating Folder, Err =") + FolderCodeText(code));
+        return false;
+    }
+    return true;
+}
+
+// Sets one line, up to three times, until the meter's read-back confirms it. The last read-back
+// reply, empty when the meter did not answer.
+bool ReplayLine(AppState& app, const ConfigLineRequests& requests, QString& lastReply) {
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        SetSetting(app, requests.set);
+        app.Link().TimedWait(ReadBackDelayMs);
+        lastReply = Exchange(app, requests.readBack);
+        if (ReadBackConfirms(requests.fileValue, lastReply))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString ProposedConfigPath(const QString& storedFilename, const QString& logonUserName,
+                           const QString& homeFolder) {
+    if (!storedFilename.isEmpty())
+        return storedFilename;
+#ifdef Q_OS_WIN
+    Q_UNUSED(homeFolder)
+    return QStringLiteral("c:\\users\\") + logonUserName + QStringLiteral("\\Documents\\config.txt");
+#else
+    // The home folder is this host's c:\users\<logon name>.
+    Q_UNUSED(logonUserName)
+    return homeFolder + QStringLiteral("/Documents/config.txt");
+#endif
+}
+
+QStringList ConfigParameterIndices(const QString& parameterList) {
+    return parameterList.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+std::optional<ConfigLineRequests> RequestsForConfigLine(const QString& line) {
+    if (!line.startsWith(QLatin1Char('R')))
+        return std::nullopt;
+    if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+        return std::nullopt;
+    const qsizetype firstSpace = line.indexOf(QLatin1Char(' '));
+    const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(QLatin1Char(' '), firstSpace + 1);
+    if (secondSpace < 0)
+        return std::nullopt;
+    ConfigLineRequests requests;
+    requests.set = QStringLiteral("S") + line.mid(1) + QLatin1Char('\r');
+    if (requests.set.size() > MaxRequestLength)
+        return std::nullopt;
+    requests.readBack = line.left(secondSpace) + QLatin1Char('\r');
+    requests.fileValue = ReplyNumber(line);
+    return requests;
+}
+
+bool ReadBackConfirms(double fileValue, const QString& readBackReply) {
+    if (readBackReply.isEmpty())
+        return false;
+    const double meterValue = ReplyNumber(readBackReply);
+    if (fileValue == 0)
+        return meterValue == 0;
+    // Scaled up rather than 1 % scaled down: 100 against 101 stays on the line.
+    return std::fabs(fileValue - meterValue) * 100 <= std::fabs(fileValue);
+}
+
+bool ConfigFileWriter::Open(const QString& path) {
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+void ConfigFileWriter::WriteLine(const QString& line) {
+    file.write(line.toLatin1());
+    file.write("\r\n");
+}
+
+bool ConfigFileWriter::Commit() {
+    return file.commit();
+}
+
+bool ConfigFileReader::Open(const QString& path) {
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+bool ConfigFileReader::NextLine(QString& line) {
+    if (!file.isOpen() || file.atEnd())
+        return false;
+    QByteArray bytes = file.readLine(MaxLineBytes);
+    if (bytes.isEmpty())
+        return false;
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    line = QString::fromLatin1(bytes);
+    return true;
+}
+
+void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen) {
+    const QString path = ChooseFile(app, ProposedPath(app));
+    if (path.isEmpty())
+        return;
+    if (app.Ask().MsgBox(QStringLiteral("Saving configuration to ") + path + QStringLiteral(" ?"),
+                         MsgButtons::OkCancel, MsgIcon::None, ValuePromptTitle) != MsgAnswer::Ok)
+        return;
+    if (!FolderReadyFor(app, path))
+        return;
+
+    ConfigFileWriter file;
+    if (!file.Open(path)) {
+        app.Ask().MsgBox(QStringLiteral("The configuration file could not be created: ") + path,
+                         MsgButtons::Ok, MsgIcon::Error, {}, file.ErrorText());
+        return;
+    }
+    app.Settings().SaveSetting(SettingsSection, FilenameKey, path);
+
+    bool written = false;
+    {
+        BusyPointer busy;
+        for (const QString& index : ConfigParameterIndices(parameterList)) {
+            screen.ShowProgress(QStringLiteral("Saving parm ") + index + QStringLiteral(" ...."));
+            // A read without reply keeps its place as an empty line.
+            file.WriteLine(Exchange(app, QStringLiteral("R ") + index + QLatin1Char('\r')));
+        }
+        written = file.Commit();
+        screen.HideProgress();
+    }
+    if (!written)
+        app.Ask().MsgBox(
+            QStringLiteral("The configuration file could not be written, the previous one is kept: ") + path,
+            MsgButtons::Ok, MsgIcon::Error, {}, file.ErrorText());
+}
+
+void RecallConfiguration(AppState& app, ConfigFileScreen& screen) {
+    const QString path = ChooseFile(app, ProposedPath(app));
+    if (path.isEmpty())
+        return;
+    if (app.Ask().MsgBox(QStringLiteral("Recall configuration from ") + path +
+                             QStringLiteral(" ?  **Current configuration data will be overwritten**"),
+                         MsgButtons::OkCancel, MsgIcon::None, ValuePromptTitle) != MsgAnswer::Ok)
+        return;
+    if (!QFileInfo(path).isFile()) {
+        app.Ask().MsgBox(QStringLiteral("File Not Found"));
+        return;
+    }
+    ConfigFileReader file;
+    if (!file.Open(path)) {
+        app.Ask().MsgBox(QStringLiteral("The configuration file could not be opened: ") + path,
+                         MsgButtons::Ok, MsgIcon::Error, {}, file.ErrorText());
+        return;
+    }
+
+    BusyPointer busy;
+    screen.BeginReplay();
+    QString line;
+    while (file.NextLine(line)) {
+        screen.ShowProgress(QStringLiteral("Downloading parm: ") + line);
+        // The lines before a malformed one are in the meter already; nothing after it is sent.
+        const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
+        if (!requests) {
+            app.Ask().MsgBox(ReadErrorText);
+            screen.StopWaitMessage();
+            break;
+        }
+        QString lastReply;
+        if (!ReplayLine(app, *requests, lastReply))
+            app.Ask().MsgBox(QStringLiteral("Error in setting data into Norix Meter.") +
+                                 QStringLiteral("\r\n") + QStringLiteral("File=") + line +
+                                 QStringLiteral("     NorixMeter=") + lastReply,
+                             MsgButtons::OkCancel);
+        app.Link().TimedWait(LinePauseMs);
+    }
+    file.Close();
+    screen.HideProgress();
+    screen.EndReplay();
+}
