@@ -255,6 +255,8 @@ void form_unit_select1::ConnectHandlers() {
     connect(Command_reset_crc, &QPushButton::clicked, this, &Self::Command_reset_crc_Click);
     connect(Command_print, &QPushButton::clicked, this, &Self::Command_print_Click);
     connect(Command_exit, &QPushButton::clicked, this, &Self::Command_exit_Click);
+    connect(Command_save_config, &QPushButton::clicked, this, &Self::Command_save_config_Click);
+    connect(Command_recall_config, &QPushButton::clicked, this, &Self::Command_recall_config_Click);
     connect(Command_rs485, &QPushButton::clicked, this, [this] { OpenWindow(busWindow); });
     connect(Command_kfactor, &QPushButton::clicked, this, [this] { OpenWindow(kfactorWindow); });
 

@@ -4,7 +4,8 @@
 //
 // The window reads top-down across its files: layout, load, activation and closing here; the
 // refresh procedures in form_unit_select1_refresh.cpp; the edits in form_unit_select1_edits.cpp; the
-// lists in form_unit_select1_lists.cpp; the gas selection in form_unit_select1_gas.cpp.
+// lists in form_unit_select1_lists.cpp; the gas selection in form_unit_select1_gas.cpp; the
+// configuration files in form_unit_select1_files.cpp.
 #pragma once
 
 #include <QPointer>
@@ -76,6 +77,9 @@ public:
     void Command_reset_crc_Click();
     void Command_print_Click();
     void Command_exit_Click();
+    // "Save / Restore Parameters" (form_unit_select1_files.cpp).
+    void Command_save_config_Click();
+    void Command_recall_config_Click();
 
     // Screen state.
     bool FormLoading = false;

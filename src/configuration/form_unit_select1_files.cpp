@@ -1,0 +1,61 @@
+// The configuration screen's "Save / Restore Parameters": the two commands that copy the meter's
+// settings into a file and write such a file back into the meter.
+#include "configuration/ConfigFile.h"
+#include "configuration/form_unit_select1.h"
+
+#include "app/AppState.h"
+#include "link/TypedReads.h"
+
+#include <QLabel>
+
+namespace {
+
+constexpr int RecallFlashOnMs = 1000;
+constexpr int RecallFlashOffMs = 500;
+
+class ScreenOfFiles : public ConfigFileScreen {
+public:
+    ScreenOfFiles(form_unit_select1& screen, AppState& app) : screen(screen), app(app) {}
+
+    void ShowProgress(const QString& text) override {
+        screen.lblParmProgress->setText(text);
+        screen.lblParmProgress->show();
+    }
+    void HideProgress() override { screen.lblParmProgress->hide(); }
+    void BeginReplay() override {
+        screen.EnableWaitFlashMessage(RecallFlashOnMs, RecallFlashOffMs);
+        // The replay holds the link line after line; the live values wait for its end.
+        screen.tmrPage.stop();
+    }
+    void StopWaitMessage() override { screen.DisableWaitFlashMessage(); }
+    void EndReplay() override {
+        screen.DisableWaitFlashMessage();
+        // The file may have changed the units: every value is shown again in the meter's units.
+        RefreshUnits(app);
+        screen.UpdateCfgScreen();
+        screen.FormLoading = false;
+        screen.tmrPage.start();
+    }
+
+private:
+    form_unit_select1& screen;
+    AppState& app;
+};
+
+} // namespace
+
+void form_unit_select1::Command_save_config_Click() {
+    if (!AcceptsClick())
+        return;
+    HandlerScope scope(*this);
+    ScreenOfFiles shown(*this, app);
+    SaveConfiguration(app, ParameterList, shown);
+}
+
+void form_unit_select1::Command_recall_config_Click() {
+    if (!AcceptsClick())
+        return;
+    HandlerScope scope(*this);
+    ScreenOfFiles shown(*this, app);
+    RecallConfiguration(app, shown);
+}
