@@ -45,10 +45,16 @@ AlarmPanel DecodeStatusReply(const QString& reply, bool read) {
     // The word is a 32-bit integer on the meter's side.
     const auto word =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(RoundHalfEven(ValueOfText(value))));
+    if (word == 0) {
+        // "R 106 00", "R 106 0.0": no bit set is no alarm, however the meter writes it.
+        panel.lines << QStringLiteral("No alarms");
+        return panel;
+    }
     for (int bit = 0; bit < static_cast<int>(BitTexts.size()); ++bit)
         if (word & (1 << bit))
             panel.lines << BitTexts[static_cast<std::size_t>(bit)];
-    if (word >= 32768)
+    // Any bit from 15 up, the sign bit of a negative word included.
+    if (static_cast<std::uint32_t>(word) >= 32768u)
         panel.lines << QStringLiteral("Error Detected with Total");
     while (panel.lines.size() > PanelLines)
         panel.lines.removeLast();

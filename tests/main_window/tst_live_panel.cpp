@@ -66,6 +66,9 @@ private slots:
                            "Temperature is over high limit"}
             << false;
         QTest::newRow("not a number") << "R 106 abc" << true << QStringList{"Unknown alarm"} << false;
+        QTest::newRow("zero written otherwise") << "R 106 0.0" << true << QStringList{"No alarms"} << false;
+        QTest::newRow("only the sign bit")
+            << "R 106 -2147483648" << true << QStringList{"Error Detected with Total"} << false;
         QTest::newRow("no reply") << "" << false << QStringList{"No response"} << true;
     }
     void alarmLines() {
