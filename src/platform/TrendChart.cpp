@@ -54,9 +54,11 @@ std::optional<AxisRange> ShowableRange(double minimum, double maximum) {
     return AxisRange{minimum, maximum};
 }
 
+// The chart goes to the view's constructor: a view built without one makes its own, and
+// setChart() would leave that one behind undeleted.
 TrendChart::TrendChart(QWidget* parent)
-    : QChartView(parent), series(new QLineSeries), axisX(new QValueAxis), axisY(new QValueAxis) {
-    auto* chart = new QChart;
+    : QChartView(new QChart, parent), series(new QLineSeries), axisX(new QValueAxis), axisY(new QValueAxis) {
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->addSeries(series);
     chart->addAxis(axisX, Qt::AlignBottom);
@@ -65,7 +67,6 @@ TrendChart::TrendChart(QWidget* parent)
     series->attachAxis(axisY);
     axisX->setLabelsVisible(false);
     chart->setMargins(QMargins(2, 2, 2, 2));
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
 }
 
