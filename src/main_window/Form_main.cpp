@@ -70,7 +70,10 @@ Form_main::Form_main(AppState& app, QWidget* parent)
     connect(&tmrRefresh, &QTimer::timeout, this, &Form_main::OnRefreshTick);
 }
 
-Form_main::~Form_main() = default;
+// The last port chooser stays behind hidden after start-up; it goes with the main window.
+Form_main::~Form_main() {
+    delete chooser;
+}
 
 Form_com_select* Form_main::PortChooser() const {
     return chooser.data();
