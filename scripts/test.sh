@@ -8,3 +8,10 @@ build="${1:-$here/build-test}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j2
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j2
+
+# The fuzz harnesses, about 20 s each, when this machine's clang can build them.
+if bash "$here/tests/fuzz/run.sh" --available; then
+  bash "$here/tests/fuzz/run.sh" "$build/fuzz"
+else
+  echo "clang++ with libFuzzer and lld not found: fuzzing skipped"
+fi
