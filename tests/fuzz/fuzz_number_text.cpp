@@ -4,7 +4,11 @@
 
 #include "tables/NumberText.h"
 
+#include <QRegularExpression>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -20,6 +24,20 @@ void CheckPlainRoundTrip(double value) {
     FUZZ_CHECK(std::fabs(back - value) <= std::fabs(value) * 1e-14);
 }
 
+// A number in the form every C library reads gives the C library's value, correctly rounded.
+void CheckAgainstStrtod(const QString& text) {
+    static const QRegularExpression plainNumber(
+        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d{1,4})?$)"));
+    if (!plainNumber.match(text).hasMatch())
+        return;
+    const QByteArray bytes = text.toLatin1();
+    errno = 0;
+    const double expected = std::strtod(bytes.constData(), nullptr);
+    if (errno != 0 || !std::isfinite(expected))
+        return; // beyond the range of a double: saturation and underflow are checked elsewhere
+    FUZZ_CHECK(ValueOfText(text) == expected);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const double value = ValueOfText(text);
     FUZZ_CHECK(std::isfinite(value));
+    CheckAgainstStrtod(text);
     if (IsNumericText(text)) {
         // Blanks around the number change nothing.
         FUZZ_CHECK(!text.trimmed().isEmpty());
