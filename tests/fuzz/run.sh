@@ -53,7 +53,7 @@ for seeds in "$here"/corpus/*/; do
     findings="$build/findings/$name"
     mkdir -p "$work" "$findings"
     echo "== fuzz_$name for ${seconds}s"
-    if ! (cd "$build" && "$harness" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+    if ! (cd "$build" && "$harness" -seed="${NORIX_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$seeds" >"$build/fuzz_$name.log" 2>&1); then
         tail -n 60 "$build/fuzz_$name.log" >&2
         echo "fuzz_$name found a fault; the input is in $findings" >&2
