@@ -1,10 +1,11 @@
 #include "configuration/ConfigRequests.h"
+#include "link/Frames.h"
 
 #include "app/AppState.h"
 #include "link/MeterLink.h"
 
 QString ReadSetting(AppState& app, int parameter) {
-    return Exchange(app, QStringLiteral("R ") + ThreeDigits(parameter) + QLatin1Char('\r'));
+    return Exchange(app, QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'));
 }
 
 QString Exchange(AppState& app, const QString& request) {
@@ -19,8 +20,4 @@ QString SetSetting(AppState& app, const QString& request) {
     if (!app.Link().TransactAndSettle(request, reply))
         reply.clear();
     return reply;
-}
-
-QString ThreeDigits(int parameter) {
-    return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
 }

@@ -12,6 +12,3 @@ QString ReadSetting(AppState& app, int parameter);
 QString Exchange(AppState& app, const QString& request);
 // A set request ending in CR, through TransactAndSettle.
 QString SetSetting(AppState& app, const QString& request);
-
-// The parameter with three digits ("029").
-QString ThreeDigits(int parameter);

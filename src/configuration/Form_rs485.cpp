@@ -1,4 +1,5 @@
 #include "configuration/Form_rs485.h"
+#include "link/Frames.h"
 
 #include "app/AppState.h"
 #include "configuration/BusSettings.h"
@@ -21,9 +22,6 @@
 namespace {
 constexpr int LoadingGuardMs = 1000;
 
-QString Number3(int parameter) {
-    return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
-}
 } // namespace
 
 // Counts a running handler. The window may be closed while one waits for the meter; the last one
@@ -303,8 +301,9 @@ void Form_rs485::EditBox(int parameter, const QString& prompt, const QString& ti
         return;
     }
     QString reply;
-    app.Link().TransactAndSettle(
-        QStringLiteral("S ") + Number3(parameter) + QLatin1Char(' ') + answer + QLatin1Char('\r'), reply);
+    app.Link().TransactAndSettle(QStringLiteral("S ") + ThreeDigitNumber(parameter) + QLatin1Char(' ') +
+                                     answer + QLatin1Char('\r'),
+                                 reply);
     if (scope.Gone())
         return;
     Read(parameter, reply);
@@ -365,5 +364,5 @@ bool Form_rs485::ReadAddress(HandlerScope& scope) {
 }
 
 bool Form_rs485::Read(int parameter, QString& reply) {
-    return app.Link().Transact(QStringLiteral("R ") + Number3(parameter) + QLatin1Char('\r'), reply);
+    return app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply);
 }

@@ -1,4 +1,5 @@
 #include "kfactor/Form_kfactor.h"
+#include "link/Frames.h"
 
 #include "app/AppState.h"
 #include "link/MeterLink.h"
@@ -31,9 +32,6 @@ constexpr int PrintPictureTopTwips = 5000;
 constexpr int PrintSettleMs = 500;
 constexpr int BeforeCurveMs = 10;
 
-QString Number3(int parameter) {
-    return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
-}
 } // namespace
 
 // Counts a running handler. The window may be closed while one waits for the meter; the last one
@@ -165,13 +163,15 @@ bool Form_kfactor::LoadCurve(HandlerScope& scope) {
     for (int point = 1; point <= CurvePoints; ++point) {
         const int velocityParameter = CurveParameter(base, point, 0);
         reply.clear();
-        app.Link().Transact(QStringLiteral("R ") + Number3(velocityParameter) + QLatin1Char('\r'), reply);
+        app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(velocityParameter) + QLatin1Char('\r'),
+                            reply);
         if (scope.Gone())
             return false;
         SetCell(point, 0, FlowCellText(point, reply, conversion));
 
         reply.clear();
-        app.Link().Transact(QStringLiteral("R ") + Number3(velocityParameter + 1) + QLatin1Char('\r'), reply);
+        app.Link().Transact(
+            QStringLiteral("R ") + ThreeDigitNumber(velocityParameter + 1) + QLatin1Char('\r'), reply);
         if (scope.Gone())
             return false;
         const CorrectionCell correction = CorrectionCellOf(point, reply);
@@ -246,8 +246,9 @@ void Form_kfactor::Grid_curve_Click(int row, int column) {
     }
 
     QString reply;
-    app.Link().TransactAndSettle(
-        QStringLiteral("S ") + Number3(parameter) + QLatin1Char(' ') + text + QLatin1Char('\r'), reply);
+    app.Link().TransactAndSettle(QStringLiteral("S ") + ThreeDigitNumber(parameter) + QLatin1Char(' ') +
+                                     text + QLatin1Char('\r'),
+                                 reply);
     if (scope.Gone())
         return;
     LoadCurve(scope);

@@ -20,6 +20,10 @@ bool ReplyChecksumOk(const QString& frame) {
     return frame.right(2) == ComputeChecksum(frame);
 }
 
+QString ThreeDigitNumber(int parameter) {
+    return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
+}
+
 void CutAtCarriageReturn(QString& text) {
     const qsizetype cr = text.indexOf(QLatin1Char('\r'));
     if (cr >= 0)

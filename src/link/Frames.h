@@ -14,6 +14,9 @@ QString ComputeChecksum(const QString& text);
 // checksum of the frame.
 bool ReplyChecksumOk(const QString& frame);
 
+// A parameter number as requests write it with leading zeros: 22 -> "022".
+QString ThreeDigitNumber(int parameter);
+
 // Keeps only the characters before the first CR, if there is one.
 void CutAtCarriageReturn(QString& text);
 

@@ -1,6 +1,7 @@
 #include "link/TypedReads.h"
 
 #include "app/AppState.h"
+#include "link/Frames.h"
 #include "link/MeterLink.h"
 #include "platform/Prompts.h"
 #include "tables/NumberText.h"
@@ -53,7 +54,7 @@ double ReadParameterNumber(AppState& app, int parameter, bool* nanReply) {
 QString ReadParameterText(AppState& app, int parameter, int channel) {
     app.link.RxFrame.clear();
     QString reply;
-    if (!app.Link().Transact(QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0')), reply))
+    if (!app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply))
         return QStringLiteral("no_resp/");
     AskAboutNaN(app, reply, parameter);
 

@@ -1,14 +1,9 @@
 #include "simulation/SimulationMeter.h"
+#include "link/Frames.h"
 
 #include "link/LinkState.h"
 #include "link/MeterLink.h"
 #include "tables/NumberText.h"
-
-namespace {
-QString Number3(int parameter) {
-    return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
-}
-} // namespace
 
 QString ReplyValueText(const QString& reply) {
     return reply.mid(5);
@@ -29,14 +24,15 @@ void SimulationMeter::WriteAccessPassword(const QString& password) {
 
 QString SimulationMeter::ReadValueOnce(int parameter) {
     QString reply;
-    if (!ExchangeOnce(QStringLiteral("R ") + Number3(parameter) + QLatin1Char('\r'), reply))
+    if (!ExchangeOnce(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply))
         return {};
     return ReplyValueText(reply);
 }
 
 void SimulationMeter::SetValueOnce(int parameter, const QString& text) {
     QString reply;
-    ExchangeOnce(QStringLiteral("S ") + Number3(parameter) + QLatin1Char(' ') + text + QLatin1Char('\r'),
+    ExchangeOnce(QStringLiteral("S ") + ThreeDigitNumber(parameter) + QLatin1Char(' ') + text +
+                     QLatin1Char('\r'),
                  reply);
 }
 
