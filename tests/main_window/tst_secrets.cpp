@@ -309,6 +309,11 @@ private slots:
         QTest::newRow("template writer") << QStringLiteral("norix-cal-template") << CertificateSheetName;
     }
     void executables() {
+#if defined(__SANITIZE_ADDRESS__)
+        // An instrumented build names its check data with running numbers (".Lubsan_data7391"),
+        // which the four-digit test codes match; the plain build carries this check.
+        QSKIP("instrumented executables hold numbered check labels");
+#endif
         QFETCH(QString, program);
         QFETCH(QString, knownText);
         const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(program);
