@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds NorixView and runs every test. Usage: scripts/test.sh [build folder]
+# Builds NorixView and runs every test, then again under the sanitizers. Usage: scripts/test.sh [build folder]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-test}"
@@ -15,3 +15,11 @@ if bash "$here/tests/fuzz/run.sh" --available; then
 else
   echo "clang++ with libFuzzer and lld not found: fuzzing skipped"
 fi
+
+# The whole suite again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, in
+# a Debug build of its own: any report ends its test with a failure, and the script fails.
+sanitized="$build-asan"
+cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORIX_SANITIZE=ON
+cmake --build "$sanitized" -j2
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$sanitized" --output-on-failure -j2
