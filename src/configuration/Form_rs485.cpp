@@ -24,25 +24,6 @@ constexpr int LoadingGuardMs = 1000;
 
 } // namespace
 
-// Counts a running handler. The window may be closed while one waits for the meter; the last one
-// to finish deletes it then. The configuration screen may also take the window down with it: the
-// handler then finds its window gone and stops.
-class Form_rs485::HandlerScope {
-public:
-    explicit HandlerScope(Form_rs485& window) : window(&window) { ++window.handlersRunning; }
-    ~HandlerScope() {
-        if (window && --window->handlersRunning == 0 && window->unloaded)
-            window->deleteLater();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-    bool Gone() const { return !window || window->unloaded; }
-
-private:
-    QPointer<Form_rs485> window;
-};
-
 Form_rs485::Form_rs485(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     setWindowTitle(VersionCaption(QStringLiteral("Configure Serial Com")));

@@ -4,6 +4,8 @@
 // meter once it is first shown.
 #pragma once
 
+#include "platform/HandlerScope.h"
+
 #include <QWidget>
 
 class AppState;
@@ -50,7 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class HandlerScope;
+    using HandlerScope = WindowHandlerScope<Form_rs485>;
+    friend class WindowHandlerScope<Form_rs485>;
 
     void BuildLayout();
 

@@ -34,25 +34,6 @@ constexpr int BeforeCurveMs = 10;
 
 } // namespace
 
-// Counts a running handler. The window may be closed while one waits for the meter; the last one
-// to finish deletes it then. The configuration screen may also take the window down with it: the
-// handler then finds its window gone and stops.
-class Form_kfactor::HandlerScope {
-public:
-    explicit HandlerScope(Form_kfactor& window) : window(&window) { ++window.handlersRunning; }
-    ~HandlerScope() {
-        if (window && --window->handlersRunning == 0 && window->unloaded)
-            window->deleteLater();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-    bool Gone() const { return !window || window->unloaded; }
-
-private:
-    QPointer<Form_kfactor> window;
-};
-
 Form_kfactor::Form_kfactor(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     setWindowTitle(VersionCaption(QStringLiteral("K factor curve data")));

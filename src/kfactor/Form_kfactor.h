@@ -4,6 +4,8 @@
 // screen and loads the curve once it is first shown.
 #pragma once
 
+#include "platform/HandlerScope.h"
+
 #include "kfactor/KfactorCurve.h"
 
 #include <QWidget>
@@ -41,7 +43,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class HandlerScope;
+    using HandlerScope = WindowHandlerScope<Form_kfactor>;
+    friend class WindowHandlerScope<Form_kfactor>;
 
     void BuildLayout();
     void Grid_curve_Click(int row, int column);

@@ -42,22 +42,6 @@ QStringList TwoDigitEntries(int last) {
 }
 } // namespace
 
-// Counts a running handler. The last one to finish after an unload deletes the window, so nothing
-// is destroyed beneath a handler that waits for the meter or the file chooser.
-class Form_log_recorder::HandlerScope {
-public:
-    explicit HandlerScope(Form_log_recorder& window) : window(window) { ++window.handlersRunning; }
-    ~HandlerScope() {
-        if (--window.handlersRunning == 0 && window.unloaded)
-            window.deleteLater();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    Form_log_recorder& window;
-};
-
 Form_log_recorder::Form_log_recorder(AppState& app, QWidget* parent)
     : QWidget(parent, Qt::Window), app(app), run(LoggerRun(app)) {
     BuildLayout();

@@ -6,6 +6,8 @@
 // and deletes itself once none of its handlers is still waiting.
 #pragma once
 
+#include "platform/HandlerScope.h"
+
 #include "logger/LogFormat.h"
 
 #include <QTimer>
@@ -64,7 +66,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class HandlerScope;
+    using HandlerScope = WindowHandlerScope<Form_log_recorder>;
+    friend class WindowHandlerScope<Form_log_recorder>;
     enum class IntervalList { Hours, Minutes, Seconds };
 
     void BuildLayout();

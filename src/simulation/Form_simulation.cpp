@@ -21,22 +21,6 @@ const QString StartCaption = QStringLiteral("&Start Simulation");
 const QString HaltCaption = QStringLiteral("&Halt Simulation");
 } // namespace
 
-// Counts a running handler. The last one to finish after an unload deletes the window, so nothing
-// is destroyed beneath a handler that waits for the meter.
-class Form_simulation::HandlerScope {
-public:
-    explicit HandlerScope(Form_simulation& window) : window(window) { ++window.handlersRunning; }
-    ~HandlerScope() {
-        if (--window.handlersRunning == 0 && window.unloaded)
-            window.deleteLater();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    Form_simulation& window;
-};
-
 Form_simulation::Form_simulation(AppState& app, QTimer& refreshTimer, QWidget* parent)
     : QWidget(parent, Qt::Window), app(app), refreshTimer(refreshTimer), meter(app.Link(), app.link) {
     BuildLayout();

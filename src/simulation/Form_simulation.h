@@ -3,6 +3,8 @@
 // restarts the main refresh timer and deletes itself once none of its handlers is still waiting.
 #pragma once
 
+#include "platform/HandlerScope.h"
+
 #include "simulation/SimulationMeter.h"
 
 #include <QWidget>
@@ -42,7 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class HandlerScope;
+    using HandlerScope = WindowHandlerScope<Form_simulation>;
+    friend class WindowHandlerScope<Form_simulation>;
 
     void BuildLayout();
     void Command_start_Click();

@@ -1,0 +1,23 @@
+// Counts a window's handler while it runs, usually suspended in a wait for the meter. A window
+// unloaded meanwhile is deleted by the last of its handlers to return, never beneath one; a
+// handler that finds its window gone or unloaded stops.
+#pragma once
+
+#include <QPointer>
+
+// The window keeps `int handlersRunning` and `bool unloaded` and befriends this class.
+template <class Window> class WindowHandlerScope {
+public:
+    explicit WindowHandlerScope(Window& window) : window(&window) { ++window.handlersRunning; }
+    ~WindowHandlerScope() {
+        if (window && --window->handlersRunning == 0 && window->unloaded)
+            window->deleteLater();
+    }
+    WindowHandlerScope(const WindowHandlerScope&) = delete;
+    WindowHandlerScope& operator=(const WindowHandlerScope&) = delete;
+
+    bool Gone() const { return window.isNull() || window->unloaded; }
+
+private:
+    QPointer<Window> window;
+};
