@@ -8,6 +8,9 @@ MeterLink::MeterLink(LinkState& state, SerialPort& port, QObject* parent)
     : QObject(parent), state(state), port(port) {
     Timer1.setSingleShot(true); // its handler stops it at the first tick
     Timer_wait.setSingleShot(true);
+    // A coarse timer may fire a few per cent early; the meter's reply and settle times are minimums.
+    Timer1.setTimerType(Qt::PreciseTimer);
+    Timer_wait.setTimerType(Qt::PreciseTimer);
     connect(&port, &SerialPort::Received, this, &MeterLink::OnReceived);
 }
 
