@@ -1,4 +1,5 @@
 #include "configuration/ConfigFile.h"
+#include "platform/BusyPointer.h"
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
@@ -30,14 +31,6 @@ constexpr qint64 MaxLineBytes = 256;
 constexpr int Attempts = 3;
 constexpr int ReadBackDelayMs = 200;
 constexpr int LinePauseMs = 1;
-
-class BusyPointer {
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 QString ProposedPath(AppState& app) {
     return ProposedConfigPath(app.Settings().GetSetting(SettingsSection, FilenameKey), app.run.LogonUserName,

@@ -1,4 +1,5 @@
 #include "configuration/form_unit_select1.h"
+#include "platform/BusyPointer.h"
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
@@ -29,15 +30,6 @@ namespace {
 constexpr int PageIntervalMs = 750;
 constexpr int ShutdownIntervalMs = 100;
 constexpr int FlashIntervalMs = 1000;
-
-// The busy pointer for as long as a long refresh runs.
-class BusyPointer {
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 QLabel* Caption(const QString& text, QWidget* parent, const QRect& place) {
     auto* label = new QLabel(text, parent);
