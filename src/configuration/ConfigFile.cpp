@@ -3,7 +3,6 @@
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
-#include "configuration/ConfigScreenRules.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
 #include "link/MeterLink.h"
@@ -16,18 +15,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <cmath>
-
 namespace {
 
 const QString SettingsSection = QStringLiteral("Configuration");
 const QString FilenameKey = QStringLiteral("Filename");
 const QString ReadErrorText = QStringLiteral("Error detected while reading the file");
 
-// The link sends no request longer than this, CR included.
-constexpr qsizetype MaxRequestLength = 30;
-// Enough to tell any line that fits a request from one that does not.
-constexpr qint64 MaxLineBytes = 256;
 constexpr int Attempts = 3;
 constexpr int ReadBackDelayMs = 200;
 constexpr int LinePauseMs = 1;
@@ -81,71 +74,6 @@ QString ProposedConfigPath(const QString& storedFilename, const QString& logonUs
     Q_UNUSED(logonUserName)
     return homeFolder + QStringLiteral("/Documents/config.txt");
 #endif
-}
-
-QStringList ConfigParameterIndices(const QString& parameterList) {
-    return parameterList.split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
-
-std::optional<ConfigLineRequests> RequestsForConfigLine(const QString& line) {
-    if (!line.startsWith(QLatin1Char('R')))
-        return std::nullopt;
-    if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
-        return std::nullopt;
-    const qsizetype firstSpace = line.indexOf(QLatin1Char(' '));
-    const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(QLatin1Char(' '), firstSpace + 1);
-    if (secondSpace < 0)
-        return std::nullopt;
-    ConfigLineRequests requests;
-    requests.set = QStringLiteral("S") + line.mid(1) + QLatin1Char('\r');
-    if (requests.set.size() > MaxRequestLength)
-        return std::nullopt;
-    requests.readBack = line.left(secondSpace) + QLatin1Char('\r');
-    requests.fileValue = ReplyNumber(line);
-    return requests;
-}
-
-bool ReadBackConfirms(double fileValue, const QString& readBackReply) {
-    if (readBackReply.isEmpty())
-        return false;
-    const double meterValue = ReplyNumber(readBackReply);
-    if (fileValue == 0)
-        return meterValue == 0;
-    // Scaled up rather than 1 % scaled down: 100 against 101 stays on the line.
-    return std::fabs(fileValue - meterValue) * 100 <= std::fabs(fileValue);
-}
-
-bool ConfigFileWriter::Open(const QString& path) {
-    file.setFileName(path);
-    return file.open(QIODevice::WriteOnly);
-}
-
-void ConfigFileWriter::WriteLine(const QString& line) {
-    file.write(line.toLatin1());
-    file.write("\r\n");
-}
-
-bool ConfigFileWriter::Commit() {
-    return file.commit();
-}
-
-bool ConfigFileReader::Open(const QString& path) {
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
-}
-
-bool ConfigFileReader::NextLine(QString& line) {
-    if (!file.isOpen() || file.atEnd())
-        return false;
-    QByteArray bytes = file.readLine(MaxLineBytes);
-    if (bytes.isEmpty())
-        return false;
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    line = QString::fromLatin1(bytes);
-    return true;
 }
 
 void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen) {
