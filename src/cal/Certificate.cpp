@@ -142,10 +142,29 @@ ExportResult ExportPdf(const QString& office, const QTemporaryDir& work, const Q
 
 CertificateSetup CertificateSetup::Default() {
     CertificateSetup setup;
-    setup.templateFile = QDir(QCoreApplication::applicationDirPath()).filePath(CertificateTemplateFileName);
+    setup.templateFolders = CertificateTemplateFolders(QCoreApplication::applicationDirPath());
+    setup.templateFile = FindCertificateTemplate(setup.templateFolders);
     setup.officeProgram = QStringLiteral("soffice");
     setup.openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return setup;
+}
+
+QStringList CertificateTemplateFolders(const QString& executableFolder) {
+    QStringList folders{QDir::cleanPath(executableFolder),
+                        QDir::cleanPath(executableFolder + QStringLiteral("/../etc/norixview")),
+                        QStringLiteral("/etc/norixview")};
+    // An executable in /bin has /etc/norixview for both installation folders.
+    folders.removeDuplicates();
+    return folders;
+}
+
+QString FindCertificateTemplate(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const QString candidate = QDir(folder).filePath(CertificateTemplateFileName);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
 }
 
 QString CertificatePdfPath(const QString& calLogFilename, const QString& serialNumber) {
@@ -197,6 +216,9 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
         installation.Value(InstallationKey::CertificatePassword);
     if (!certificatePassword)
         return fail(installation.MissingMessage(InstallationKey::CertificatePassword));
+    if (setup.templateFile.isEmpty())
+        return fail(QStringLiteral("The certificate template %1 was not found in %2.")
+                        .arg(CertificateTemplateFileName, setup.templateFolders.join(QStringLiteral(", "))));
     QFile templateFile(setup.templateFile);
     if (!templateFile.exists())
         return fail(QStringLiteral("The certificate template %1 was not found.").arg(setup.templateFile));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -12,8 +13,11 @@ class QPushButton;
 
 // Where the certificate's outside pieces are found. Tests hand in their own.
 struct CertificateSetup {
-    // The template beside the program's executable.
+    // The template: the first one found in templateFolders (empty when none holds one), or a file
+    // a test hands in.
     QString templateFile;
+    // Where the template was looked for, named when none was found.
+    QStringList templateFolders;
     // The office program that turns the filled sheet into a PDF: a path, or a name looked up on
     // the PATH ("soffice").
     QString officeProgram;
@@ -25,6 +29,13 @@ struct CertificateSetup {
 
     static CertificateSetup Default();
 };
+
+// The folders that may hold the certificate template, in the order they are searched: beside the
+// executable (the build tree and the demo keep it there), then the folder of the installation file,
+// found as that file is: ../etc/norixview beside the executable, then /etc/norixview.
+QStringList CertificateTemplateFolders(const QString& executableFolder);
+// The template in the first of the folders that holds one; empty when none does.
+QString FindCertificateTemplate(const QStringList& folders);
 
 // The PDF beside the log: the log's folder (empty when its last separator is its first
 // character or it has none), a separator, the serial number and "_S_CAL_Cert.pdf".

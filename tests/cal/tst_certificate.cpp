@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -301,6 +302,40 @@ private slots:
         QCOMPARE(CertificatePdfPath(log, serial), pdf);
     }
 
+    void templateIsTheFirstOneFound_data() {
+        QTest::addColumn<QStringList>("holding");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("beside the program first")
+            << QStringList{"opt/bin", "opt/etc/norixview", "etc/norixview"} << "opt/bin";
+        QTest::newRow("installation folder beside the program")
+            << QStringList{"opt/etc/norixview", "etc/norixview"} << "opt/etc/norixview";
+        QTest::newRow("system installation folder") << QStringList{"etc/norixview"} << "etc/norixview";
+        QTest::newRow("a folder of that name is no template")
+            << QStringList{"opt/bin/" + CertificateTemplateFileName + "/", "etc/norixview"}
+            << "etc/norixview";
+        QTest::newRow("nowhere") << QStringList{} << "";
+    }
+    void templateIsTheFirstOneFound() {
+        QFETCH(QStringList, holding);
+        QFETCH(QString, found);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QStringList folders = CertificateTemplateFolders(root.filePath(QStringLiteral("opt/bin")));
+        QCOMPARE(folders, (QStringList{root.filePath("opt/bin"), root.filePath("opt/etc/norixview"),
+                                       QStringLiteral("/etc/norixview")}));
+        // The system folder's stand-in.
+        folders.last() = root.filePath(QStringLiteral("etc/norixview"));
+        // A place ending in "/" is a folder made there, not a template.
+        for (const QString& place : holding) {
+            QVERIFY(QDir(root.path()).mkpath(place));
+            if (!place.endsWith(u'/'))
+                QVERIFY(WriteAll(QDir(root.filePath(place)).filePath(CertificateTemplateFileName), "t"));
+        }
+        QCOMPARE(FindCertificateTemplate(folders),
+                 found.isEmpty() ? QString()
+                                 : QDir(root.filePath(found)).filePath(CertificateTemplateFileName));
+    }
+
     void fillSetsTheCellsOfEveryLayout_data() {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("labelAddress");
@@ -455,6 +490,8 @@ private slots:
             << "does not open with this installation's template password";
         QTest::newRow("no template") << "template"
                                      << "was not found";
+        QTest::newRow("no template in any folder") << "folders"
+                                                   << "cal_certificate_template.fods was not found in";
         QTest::newRow("no office program") << "office"
                                            << "the office program \"/nonexistent/soffice\" was not found";
         QTest::newRow("no template password in the installation") << "TemplatePassword"
@@ -472,6 +509,9 @@ private slots:
             QVERIFY(WriteCertificateTemplate(fixture.templatePath, QStringLiteral("other1"), nullptr));
         } else if (piece == QLatin1String("template")) {
             QVERIFY(QFile::remove(fixture.templatePath));
+        } else if (piece == QLatin1String("folders")) {
+            fixture.setup.templateFolders = QStringList{fixture.rig.folder.filePath(QStringLiteral("log"))};
+            fixture.setup.templateFile = FindCertificateTemplate(fixture.setup.templateFolders);
         } else if (piece == QLatin1String("office")) {
             fixture.setup.officeProgram = QStringLiteral("/nonexistent/soffice");
         } else {
@@ -491,6 +531,8 @@ private slots:
         QVERIFY2(messages.first().contains(message), qPrintable(messages.first()));
         if (piece.startsWith(QLatin1String("template")))
             QVERIFY(messages.first().contains(fixture.templatePath));
+        for (const QString& folder : fixture.setup.templateFolders)
+            QVERIFY(messages.first().contains(folder));
         VerifyNoSecretIn(fixture.Shown().toUtf8());
         QVERIFY(fixture.button.isEnabled());
         QVERIFY(!fixture.OfficeRan());
