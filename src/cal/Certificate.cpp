@@ -282,8 +282,12 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
     QDir(work->filePath(ProfileFolderName)).removeRecursively();
 
     if (exported.ok) {
-        if (setup.openDocument)
-            setup.openDocument(QUrl::fromLocalFile(pdfPath));
+        // Without a PDF viewer the certificate is still made; the technician must know where it is.
+        if (setup.openDocument && !setup.openDocument(QUrl::fromLocalFile(pdfPath)))
+            app.Ask().MsgBox(
+                QStringLiteral("The certificate was saved as %1, but no program was found to open it.")
+                    .arg(QDir::toNativeSeparators(pdfPath)),
+                MsgButtons::Ok, MsgIcon::Information);
         enableButton();
         return;
     }

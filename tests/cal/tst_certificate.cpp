@@ -482,6 +482,22 @@ private slots:
         }
     }
 
+    // The certificate is made even where no PDF viewer is installed, and the technician is told where.
+    void noViewerSaysWhereTheCertificateIs() {
+        CertificateFixture fixture;
+        QVERIFY(fixture.Start());
+        fixture.setup.openDocument = [](const QUrl&) { return false; };
+
+        fixture.Make();
+
+        QVERIFY(ReadAll(fixture.pdfPath).startsWith("%PDF"));
+        QCOMPARE(fixture.rig.prompts.Messages(),
+                 QStringList{
+                     QStringLiteral("The certificate was saved as %1, but no program was found to open it.")
+                         .arg(fixture.pdfPath)});
+        QVERIFY(fixture.button.isEnabled());
+    }
+
     void missingPiecesAreReported_data() {
         QTest::addColumn<QString>("piece");
         QTest::addColumn<QString>("message");
