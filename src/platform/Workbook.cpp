@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -280,6 +281,18 @@ WorkbookResult WriteWorkbookFile(const Workbook::Content& content, const QString
     if (!folder.exists())
         return Failed(QStringLiteral("the folder %1 does not exist").arg(folder.path()));
 
+#ifdef Q_OS_LINUX
+    // The new file has no name until it is complete (where the file system allows it) and is
+    // written through its /proc link: a save killed halfway leaves nothing beside the target.
+    QSaveFile unnamed(path);
+    unnamed.setDirectWriteFallback(false);
+    if (!unnamed.open(QIODevice::WriteOnly))
+        return Failed(
+            QStringLiteral("cannot create a file in %1: %2").arg(folder.path(), unnamed.errorString()));
+    const QString temporaryPath = QStringLiteral("/proc/self/fd/%1").arg(unnamed.handle());
+    // Dropped unnamed, the file is gone.
+    auto discard = [](const QString& reason) { return Failed(reason); };
+#else
     QString temporaryPath;
     {
         QTemporaryFile temporary(folder.filePath(target.fileName() + QStringLiteral(".XXXXXX")));
@@ -293,6 +306,7 @@ WorkbookResult WriteWorkbookFile(const Workbook::Content& content, const QString
         QFile::remove(temporaryPath);
         return Failed(reason);
     };
+#endif
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -312,6 +326,12 @@ WorkbookResult WriteWorkbookFile(const Workbook::Content& content, const QString
     if (!FlushToDisk(temporaryPath))
         return discard(QStringLiteral("the file could not be flushed to disk"));
 
+#ifdef Q_OS_LINUX
+    // Named over the target in one step; the target's permissions are kept.
+    if (!unnamed.commit())
+        return Failed(unnamed.errorString());
+    return {true, {}};
+#else
     // The new file keeps the old one's permissions; a first save gets the usual ones.
     QFile::Permissions permissions =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -325,6 +345,7 @@ WorkbookResult WriteWorkbookFile(const Workbook::Content& content, const QString
     if (renameError)
         return discard(QString::fromStdString(renameError.message()));
     return {true, {}};
+#endif
 }
 
 } // namespace
