@@ -1,8 +1,9 @@
 // A one-sheet workbook kept in memory and written whole, as an .xlsx file, at every save.
 //
-// A save writes the complete workbook to a temporary file next to its target and renames it over
-// the target, so neither a failed save nor a crash in the middle of one leaves half a workbook:
-// the file holds the previous save until the new one is complete.
+// A save writes the complete workbook to a new file in its target's folder and puts it over the
+// target only once it is complete and on disk, so neither a failed save nor a crash in the middle of
+// one leaves half a workbook: the file holds the previous save until the new one is complete. Where
+// the file system allows it the new file has no name until then, so a killed save leaves nothing.
 //
 // A day's log of one-second samples takes over a second to write, so the writing runs on a worker
 // thread from a snapshot of the cells while the caller waits with the windows working (the cells
