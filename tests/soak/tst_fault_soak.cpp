@@ -160,10 +160,7 @@ private slots:
     void init() {
         rig = std::make_unique<TestRig>();
         rig->SetTestSecrets();
-        emu::Options options;
-        options.passwords = {{TestSecrets::UserPassword.toStdString(), 2},
-                             {TestSecrets::FactoryPassword.toStdString(), 3}};
-        QVERIFY(rig->StartMeter(5, options));
+        QVERIFY(rig->StartMeter(5, TestSecrets::MeterOptions()));
         QVERIFY(rig->OpenMainPort());
         App().platform.clock = &wallClock;
         logPath = rig->folder.filePath(QStringLiteral("logs/soak.xlsx"));

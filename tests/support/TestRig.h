@@ -98,4 +98,11 @@ inline const QString FactoryPassword = QStringLiteral("5826");
 inline const QString SaveRestoreCode = QStringLiteral("4417");
 inline const QString Level1Code = QStringLiteral("3302");
 inline const QString UserPassword = QStringLiteral("2468");
+
+// A meter that knows the test user password (access level 2) and the factory password (level 3).
+inline emu::Options MeterOptions() {
+    emu::Options options;
+    options.passwords = {{UserPassword.toStdString(), 2}, {FactoryPassword.toStdString(), 3}};
+    return options;
+}
 } // namespace TestSecrets
