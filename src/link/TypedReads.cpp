@@ -3,19 +3,11 @@
 #include "app/AppState.h"
 #include "link/Frames.h"
 #include "link/MeterLink.h"
+#include "link/ReplyText.h"
 #include "platform/Prompts.h"
 #include "tables/NumberText.h"
 
 namespace {
-
-// The value field from the reply's second space on, the space included; empty without one.
-QString ValueFrom(const QString& reply) {
-    const qsizetype first = reply.indexOf(QLatin1Char(' '));
-    if (first < 0)
-        return {};
-    const qsizetype second = reply.indexOf(QLatin1Char(' '), first + 1);
-    return second < 0 ? QString() : reply.mid(second);
-}
 
 // Raised from the refresh timer as readily as from a click: while the question is open, the
 // replies that come in meanwhile do not ask again.
@@ -32,10 +24,6 @@ void AskAboutNaN(AppState& app, const QString& reply, int parameter) {
         app.run.NanDetectDisabled = true;
 }
 
-int CodeAt(const QString& reply) {
-    return static_cast<int>(RoundHalfEven(ValueOfText(reply.mid(5, 2))));
-}
-
 } // namespace
 
 double ReadParameterNumber(AppState& app, int parameter, bool* nanReply) {
@@ -48,7 +36,7 @@ double ReadParameterNumber(AppState& app, int parameter, bool* nanReply) {
     if (!read)
         return NoReading;
     AskAboutNaN(app, reply, parameter);
-    return ValueOfText(ValueFrom(reply));
+    return ValueOfText(ReplyValueFromSecondSpace(reply));
 }
 
 QString ReadParameterText(AppState& app, int parameter, int channel) {
@@ -57,26 +45,7 @@ QString ReadParameterText(AppState& app, int parameter, int channel) {
     if (!app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply))
         return QStringLiteral("no_resp/");
     AskAboutNaN(app, reply, parameter);
-
-    const QString value = ValueFrom(reply);
-    if (value.isEmpty())
-        return QStringLiteral("????");
-    if (IsTextParameter(app.parameterTables, parameter))
-        return value;
-
-    const DisplayChannel& display = DisplayChannelEntry(app.parameterTables, channel);
-    const double number = ValueOfText(value);
-    QString text = display.FormatPattern.isEmpty() ? PlainNumberText(number)
-                                                   : FormatNumber(number, display.FormatPattern);
-    if (display.UnitKind >= 1 && display.UnitKind <= 7) {
-        // A literal unit comes from the dictionary row numbered like the channel, not like the parameter.
-        const QString unit = UnitTextForKind(display.UnitKind, app.units,
-                                             DictionaryEntry(app.parameterTables, channel).UnitText);
-        text += QLatin1Char(' ') + unit;
-    }
-    if (reply.contains(QLatin1String("Nan")))
-        return QStringLiteral("NaN");
-    return text;
+    return ReplyDisplayText(app.parameterTables, app.units, reply, parameter, channel);
 }
 
 QString FormatScaled(double value) {
@@ -118,13 +87,13 @@ void RefreshUnits(AppState& app) {
         }
         return;
     }
-    ApplyFlowUnitCode(app.units, app.unitTables, CodeAt(reply));
+    ApplyFlowUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
 
     reply.clear();
     app.Link().Transact(QStringLiteral("R 038\r"), reply);
-    ApplyTemperatureUnitCode(app.units, app.unitTables, CodeAt(reply));
+    ApplyTemperatureUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
 
     reply.clear();
     app.Link().Transact(QStringLiteral("R 036\r"), reply);
-    ApplyPressureUnitCode(app.units, app.unitTables, CodeAt(reply));
+    ApplyPressureUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
 }

@@ -1,0 +1,40 @@
+#include "link/ReplyText.h"
+
+#include "tables/NumberText.h"
+#include "tables/ParameterDictionary.h"
+#include "tables/UnitTables.h"
+
+QString ReplyValueFromSecondSpace(const QString& reply) {
+    const qsizetype first = reply.indexOf(QLatin1Char(' '));
+    if (first < 0)
+        return {};
+    const qsizetype second = reply.indexOf(QLatin1Char(' '), first + 1);
+    return second < 0 ? QString() : reply.mid(second);
+}
+
+int ReplyUnitCode(const QString& reply) {
+    return static_cast<int>(RoundHalfEven(ValueOfText(reply.mid(5, 2))));
+}
+
+QString ReplyDisplayText(const ParameterTables& tables, const UnitState& units, const QString& reply,
+                         int parameter, int channel) {
+    const QString value = ReplyValueFromSecondSpace(reply);
+    if (value.isEmpty())
+        return QStringLiteral("????");
+    if (IsTextParameter(tables, parameter))
+        return value;
+
+    const DisplayChannel& display = DisplayChannelEntry(tables, channel);
+    const double number = ValueOfText(value);
+    QString text = display.FormatPattern.isEmpty() ? PlainNumberText(number)
+                                                   : FormatNumber(number, display.FormatPattern);
+    if (display.UnitKind >= 1 && display.UnitKind <= 7) {
+        // A literal unit comes from the dictionary row numbered like the channel, not like the parameter.
+        const QString unit =
+            UnitTextForKind(display.UnitKind, units, DictionaryEntry(tables, channel).UnitText);
+        text += QLatin1Char(' ') + unit;
+    }
+    if (reply.contains(QLatin1String("Nan")))
+        return QStringLiteral("NaN");
+    return text;
+}

@@ -1,0 +1,20 @@
+// What the typed reads make of a meter's reply, without the exchange: pure, so the fuzz harnesses
+// call the same code the windows do.
+#pragma once
+
+#include <QString>
+
+struct ParameterTables;
+struct UnitState;
+
+// The value field of a reply from its second space on, the space included; empty without one.
+QString ReplyValueFromSecondSpace(const QString& reply);
+
+// The unit code of a unit read's reply: its sixth and seventh characters as a number.
+int ReplyUnitCode(const QString& reply);
+
+// A parameter read's reply as a display text: the value formatted with the display channel's pattern
+// and followed by its unit, the raw value for a text parameter, "????" without a value and "NaN"
+// for a reply that holds "Nan".
+QString ReplyDisplayText(const ParameterTables& tables, const UnitState& units, const QString& reply,
+                         int parameter, int channel);
