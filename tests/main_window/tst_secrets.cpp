@@ -16,6 +16,7 @@
 #include "logger/Form_log_recorder.h"
 #include "logger/XlsxReadBack.h"
 #include "main_window/Form_main.h"
+#include "support/ChooserDriver.h"
 #include "support/TestRig.h"
 
 #include <QCoreApplication>
@@ -114,16 +115,6 @@ QStringList FilesHolding(const QString& folder, const QList<Needle>& needles) {
             hits << path + QStringLiteral(": ") + found.join(u' ');
     }
     return hits;
-}
-
-// Acts on the port chooser once it has finished probing, from inside the start-up's own wait.
-void WhenChooserReady(Form_main& window, std::function<void(Form_com_select&)> act) {
-    QTimer::singleShot(10, [&window, act] {
-        Form_com_select* chooser = window.PortChooser();
-        if (chooser == nullptr || !chooser->isVisible() || !chooser->Ready())
-            return WhenChooserReady(window, act);
-        act(*chooser);
-    });
 }
 
 // Answers the next file chooser with the path once it is on screen.

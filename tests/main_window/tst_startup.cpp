@@ -5,6 +5,7 @@
 #include "main_window/Form_main.h"
 #include "platform/SerialPort.h"
 #include "platform/TrendChart.h"
+#include "support/ChooserDriver.h"
 #include "support/TestRig.h"
 
 #include <QDir>
@@ -16,19 +17,6 @@
 
 #include <algorithm>
 #include <functional>
-
-namespace {
-// Acts on the port chooser once it has finished probing, from the event loop of the start-up's
-// own wait (a test cannot block there: the probe runs beneath it).
-void WhenChooserReady(Form_main& window, std::function<void(Form_com_select&)> act) {
-    QTimer::singleShot(10, [&window, act] {
-        Form_com_select* chooser = window.PortChooser();
-        if (chooser == nullptr || !chooser->isVisible() || !chooser->Ready())
-            return WhenChooserReady(window, act);
-        act(*chooser);
-    });
-}
-} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
