@@ -3,9 +3,8 @@
 #include "cal/CalLog.h"
 #include "cal/Form_Zero_check.h"
 #include "cal/Form_cal_r_log.h"
-#include "dialogs/FileChooser.h"
-#include "dialogs/Form_file_select.h"
 #include "main_window/BrandProfile.h"
+#include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 #include "tables/NumberText.h"
 
@@ -312,15 +311,7 @@ private slots:
         window->show();
         const QString path = chosen.isEmpty() ? QString() : rig.folder.filePath(chosen);
         rig.prompts.messageAnswers = {create ? MsgAnswer::Yes : MsgAnswer::No};
-        AppState& app = *rig.app;
-        WhenTrue([&app] { return FileChooserWindow(app) && FileChooserWindow(app)->isVisible(); },
-                 [&app, path] {
-                     Form_file_select* chooser = FileChooserWindow(app);
-                     if (path.isEmpty())
-                         return chooser->CancelButton()->click();
-                     chooser->PathBox()->setText(path);
-                     chooser->OkButton()->click();
-                 });
+        AnswerFileChooser(window, *rig.app, path);
 
         window->Command_filename->click();
 

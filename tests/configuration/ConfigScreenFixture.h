@@ -33,10 +33,10 @@ struct ConfigScreenFixture {
     }
 
     // new + show, then the first activation's refresh to its end.
-    bool Open() {
+    bool Open(int timeoutMs = 20000) {
         screen = new form_unit_select1(App());
         screen->show();
-        return QTest::qWaitFor([this] { return !screen->FormLoading; }, 20000);
+        return QTest::qWaitFor([this] { return !screen->FormLoading; }, timeoutMs);
     }
 
     void Close() {

@@ -3,8 +3,7 @@
 // a technician answers it.
 #include "configuration/ConfigFile.h"
 #include "configuration/ConfigScreenFixture.h"
-#include "dialogs/FileChooser.h"
-#include "dialogs/Form_file_select.h"
+#include "support/ChooserDrivers.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,22 +15,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Answers the next chooser with the path (empty: Cancel) once it is on screen.
-void AnswerChooser(QObject* context, AppState& app, const QString& path, int triesLeft = 2000) {
-    QTimer::singleShot(10, context, [context, &app, path, triesLeft] {
-        Form_file_select* chooser = FileChooserWindow(app);
-        if (chooser == nullptr || !chooser->isVisible()) {
-            if (triesLeft > 0)
-                AnswerChooser(context, app, path, triesLeft - 1);
-            return;
-        }
-        if (path.isEmpty())
-            return chooser->CancelButton()->click();
-        chooser->PathBox()->setText(path);
-        chooser->OkButton()->click();
-    });
-}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -59,7 +42,7 @@ class TestConfigFiles : public QObject {
 
     // Chooses the file for a recall, confirms it and waits for the end.
     void Recall(const QString& path) {
-        AnswerChooser(f.screen, f.App(), path);
+        AnswerFileChooser(f.screen, f.App(), path);
         f.rig->prompts.messageAnswers = {MsgAnswer::Ok};
         f.screen->Command_recall_config->click();
     }
@@ -210,7 +193,7 @@ private slots:
 
     void saveIntoANewFolder() {
         const QString path = f.rig->folder.filePath("saved/meter 7/config.txt");
-        AnswerChooser(f.screen, f.App(), path);
+        AnswerFileChooser(f.screen, f.App(), path);
         f.rig->prompts.messageAnswers = {MsgAnswer::Ok, MsgAnswer::Yes};
         f.screen->Command_save_config->click();
 
@@ -239,7 +222,7 @@ private slots:
 
     void cancelledSaveWritesNothing() {
         const QString path = f.rig->folder.filePath("declined/config.txt");
-        AnswerChooser(f.screen, f.App(), path);
+        AnswerFileChooser(f.screen, f.App(), path);
         f.rig->prompts.messageAnswers = {MsgAnswer::Cancel};
         f.screen->Command_save_config->click();
 

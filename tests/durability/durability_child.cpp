@@ -12,26 +12,20 @@
 //
 // Both print "failed <reason>" and end when something goes wrong. The settings file lives in
 // <folder> too, so whatever a killed run leaves there meets the next run.
-#include "configuration/form_unit_select1.h"
-#include "dialogs/FileChooser.h"
-#include "dialogs/Form_file_select.h"
-#include "link/TypedReads.h"
+#include "configuration/ConfigScreenFixture.h"
 #include "logger/DataLogRun.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workbook.h"
+#include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 #include "tables/ParameterDictionary.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -141,48 +135,31 @@ private:
 
 class ConfigSaveLoop : public QObject {
 public:
-    ConfigSaveLoop(TestRig& rig, const QString& folder, int round)
-        : rig(rig), app(*rig.app), path(QDir(folder).filePath(QStringLiteral("config.txt"))), round(round) {}
+    ConfigSaveLoop(SettingsStore& settings, const QString& folder, int round)
+        : settings(settings), path(QDir(folder).filePath(QStringLiteral("config.txt"))), round(round) {}
 
     void Start() {
-        rig.SetTestSecrets();
-        emu::Options options;
-        options.passwords[TestSecrets::UserPassword.toStdString()] = 2;
-        if (!rig.StartMeter(5, options) || !rig.OpenMainPort())
+        if (!f.Prepare())
             Fail(QStringLiteral("the meter emulator did not start"));
-        // As the main window opens the screen: tables, units, firmware, an accepted password.
-        FillUnitTablesAndDictionary(app.unitTables, app.parameterTables);
-        RefreshUnits(app);
-        app.run.FirmwareVersionNumber = 5.1;
-        app.run.EnteredPassword = TestSecrets::SaveRestoreCode;
-        screen = new form_unit_select1(app);
-        screen->show();
-        if (!QTest::qWaitFor([this] { return !screen->FormLoading; }, 60000))
+        f.App().platform.settings = &settings;
+        // The save and restore buttons are shown for the save/restore code.
+        f.App().run.EnteredPassword = TestSecrets::SaveRestoreCode;
+        if (!f.Open(60000))
             Fail(QStringLiteral("the configuration screen did not load"));
         QTimer::singleShot(0, this, [this] { SaveOnce(); });
     }
 
 private:
-    // Answers the chooser with the path once it is on screen.
-    void AnswerChooser() {
-        QTimer::singleShot(5, this, [this] {
-            Form_file_select* chooser = FileChooserWindow(app);
-            if (chooser == nullptr || !chooser->isVisible())
-                return AnswerChooser();
-            chooser->PathBox()->setText(path);
-            chooser->OkButton()->click();
-        });
-    }
-
     void SaveOnce() {
+        TestRig& rig = *f.rig;
         ++saves;
         rig.meter->setValue(102, std::to_string(round * 1000 + saves));
         rig.prompts.shown.clear();
         rig.prompts.messageAnswers = {MsgAnswer::Ok};
-        AnswerChooser();
+        AnswerFileChooser(this, f.App(), path);
         Say(QStringLiteral("saving %1").arg(saves));
         // The screen's own button: the chooser, the confirmation, then every parameter into the file.
-        screen->Command_save_config->click();
+        f.screen->Command_save_config->click();
         const QStringList expected{QStringLiteral("Saving configuration to ") + path + QStringLiteral(" ?")};
         if (rig.prompts.Messages() != expected)
             Fail(QStringLiteral("save: ") + rig.prompts.Messages().join(QLatin1Char('|')));
@@ -190,12 +167,11 @@ private:
         QTimer::singleShot(0, this, [this] { SaveOnce(); });
     }
 
-    TestRig& rig;
-    AppState& app;
+    ConfigScreenFixture f;
+    SettingsStore& settings;
     QString path;
     int round = 0;
     int saves = 0;
-    QPointer<form_unit_select1> screen;
 };
 
 } // namespace
@@ -209,21 +185,19 @@ int main(int argc, char** argv) {
     const QString folder = arguments[2];
     const int round = arguments[3].toInt();
 
-    TestRig rig;
     SettingsStore settings(QDir(folder).filePath(QStringLiteral("settings.ini")));
-    rig.app->platform.settings = &settings;
     QTimer::singleShot(LongestRunMs, &application, [] { Fail(QStringLiteral("never killed")); });
 
-    std::unique_ptr<LoggingLoop> logging;
-    std::unique_ptr<ConfigSaveLoop> configuration;
     if (mode == QLatin1String("log")) {
-        logging = std::make_unique<LoggingLoop>(rig, folder);
-        QTimer::singleShot(0, logging.get(), [&logging] { logging->Start(); });
-    } else if (mode == QLatin1String("config")) {
-        configuration = std::make_unique<ConfigSaveLoop>(rig, folder, round);
-        QTimer::singleShot(0, configuration.get(), [&configuration] { configuration->Start(); });
-    } else {
-        Fail(QStringLiteral("unknown mode ") + mode);
+        TestRig rig;
+        rig.app->platform.settings = &settings;
+        LoggingLoop logging(rig, folder);
+        QTimer::singleShot(0, &logging, [&logging] { logging.Start(); });
+        return application.exec();
     }
+    if (mode != QLatin1String("config"))
+        Fail(QStringLiteral("unknown mode ") + mode);
+    ConfigSaveLoop configuration(settings, folder, round);
+    QTimer::singleShot(0, &configuration, [&configuration] { configuration.Start(); });
     return application.exec();
 }

@@ -9,14 +9,12 @@
 #include "cal/Form_Zero_check.h"
 #include "cal/Form_cal_r_log.h"
 #include "configuration/form_unit_select1.h"
-#include "dialogs/FileChooser.h"
-#include "dialogs/Form_file_select.h"
 #include "link/Form_com_select.h"
 #include "logger/DataLogRun.h"
 #include "logger/Form_log_recorder.h"
 #include "logger/XlsxReadBack.h"
 #include "main_window/Form_main.h"
-#include "support/ChooserDriver.h"
+#include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 
 #include <QCoreApplication>
@@ -117,17 +115,6 @@ QStringList FilesHolding(const QString& folder, const QList<Needle>& needles) {
     return hits;
 }
 
-// Answers the next file chooser with the path once it is on screen.
-void AnswerChooser(QObject* context, AppState& app, const QString& path) {
-    QTimer::singleShot(10, context, [context, &app, path] {
-        Form_file_select* chooser = FileChooserWindow(app);
-        if (chooser == nullptr || !chooser->isVisible())
-            return AnswerChooser(context, app, path);
-        chooser->PathBox()->setText(path);
-        chooser->OkButton()->click();
-    });
-}
-
 // The office program as the certificate sees it: keeps a copy of the filled sheet it is given, then
 // runs the installed office program, or without one writes the sheet where the PDF goes.
 bool WriteOfficeProgram(const QString& path, const QString& sheetCopy) {
@@ -216,7 +203,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->FormLoading, 60000);
         QVERIFY(screen->frmLevel2Password->isVisible());
         const QString configPath = folder.filePath(QStringLiteral("config/meter.txt"));
-        AnswerChooser(screen, *rig->app, configPath);
+        AnswerFileChooser(screen, *rig->app, configPath);
         screen->Command_save_config->click();
         QVERIFY(QFileInfo(configPath).size() > 0);
         screen->Command_exit->click();

@@ -5,7 +5,7 @@
 #include "main_window/Form_main.h"
 #include "platform/SerialPort.h"
 #include "platform/TrendChart.h"
-#include "support/ChooserDriver.h"
+#include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 
 #include <QDir>
