@@ -3,8 +3,8 @@
 #pragma once
 
 #include "link/LinkState.h"
-#include "logger/LoggerState.h"
-#include "main_window/RunState.h"
+#include "app/LoggerState.h"
+#include "app/RunState.h"
 #include "tables/ParameterDictionary.h"
 #include "tables/UnitTables.h"
 

@@ -1,6 +1,6 @@
 // NorixView: builds the shared state with the real seams and runs the main window.
 #include "app/AppState.h"
-#include "main_window/Form_main.h"
+#include "main_window/MainWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/InstallationSettings.h"
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     };
 
     AppState state(platform);
-    Form_main mainWindow(state);
+    MainWindow mainWindow(state);
     if (!mainWindow.Load())
         return 0;
     mainWindow.show();

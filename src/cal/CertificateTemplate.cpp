@@ -1,6 +1,6 @@
 #include "cal/CertificateTemplate.h"
 
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "charts/ChartSampling.h"
 
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "tables/NumberText.h"
 
 #include <algorithm>

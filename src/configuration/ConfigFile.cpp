@@ -6,7 +6,7 @@
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
 #include "link/MeterLink.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 

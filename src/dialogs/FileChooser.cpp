@@ -1,7 +1,7 @@
 #include "dialogs/FileChooser.h"
 
 #include "app/AppState.h"
-#include "dialogs/Form_file_select.h"
+#include "dialogs/FileChooserWindow.h"
 #include "platform/EventWait.h"
 #include "platform/SerialPort.h"
 
@@ -20,7 +20,7 @@ public:
 
     static QString HolderName() { return QStringLiteral("FileChooserHolder"); }
 
-    QPointer<Form_file_select> window;
+    QPointer<FileChooserWindow> window;
 };
 
 FileChooserHolder* FindHolder(AppState& app) {
@@ -28,18 +28,18 @@ FileChooserHolder* FindHolder(AppState& app) {
         app.MainPort().findChild<QObject*>(FileChooserHolder::HolderName(), Qt::FindDirectChildrenOnly));
 }
 
-Form_file_select& ChooserOf(AppState& app) {
+FileChooserWindow& ChooserOf(AppState& app) {
     FileChooserHolder* holder = FindHolder(app);
     if (holder == nullptr)
         holder = new FileChooserHolder(&app.MainPort());
     if (holder->window.isNull())
-        holder->window = new Form_file_select();
+        holder->window = new FileChooserWindow();
     return *holder->window;
 }
 
 // A chooser closed with its close box is replaced by a fresh one. Two waiting uses of the same
 // chooser replace it only once.
-Form_file_select& ReplaceDiscarded(AppState& app, Form_file_select* discarded) {
+FileChooserWindow& ReplaceDiscarded(AppState& app, FileChooserWindow* discarded) {
     FileChooserHolder* holder = FindHolder(app);
     if (holder != nullptr && holder->window == discarded) {
         if (discarded != nullptr)
@@ -51,13 +51,13 @@ Form_file_select& ReplaceDiscarded(AppState& app, Form_file_select* discarded) {
 
 } // namespace
 
-Form_file_select* FileChooserWindow(AppState& app) {
+FileChooserWindow* CurrentFileChooser(AppState& app) {
     FileChooserHolder* holder = FindHolder(app);
     return holder == nullptr ? nullptr : holder->window.data();
 }
 
 QString ChooseFile(AppState& app, const QString& proposedPath) {
-    QPointer<Form_file_select> window = &ChooserOf(app);
+    QPointer<FileChooserWindow> window = &ChooserOf(app);
     window->RefreshDrives();
     window->show();
     window->raise();

@@ -5,7 +5,7 @@
 #include <QString>
 
 class AppState;
-class Form_file_select;
+class FileChooserWindow;
 
 // Shows the chooser with the proposed path and waits, with every other window still working,
 // until it is hidden. Returns the confirmed path, or "" on Cancel; when the technician closes the
@@ -13,4 +13,4 @@ class Form_file_select;
 QString ChooseFile(AppState& app, const QString& proposedPath);
 
 // The chooser kept for this state between uses, or nullptr before its first use.
-Form_file_select* FileChooserWindow(AppState& app);
+FileChooserWindow* CurrentFileChooser(AppState& app);

@@ -1,6 +1,6 @@
 #include "kfactor/KfactorCurve.h"
 
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "tables/NumberText.h"
 
 #include <QLocale>

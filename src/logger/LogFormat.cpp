@@ -1,6 +1,6 @@
 #include "logger/LogFormat.h"
 
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "tables/NumberText.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // "Data logged" box, the sample interval of the three lists and the workbook's file name.
 #pragma once
 
-#include "logger/LoggerState.h"
+#include "app/LoggerState.h"
 #include "tables/ParameterDictionary.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "link/MeterLink.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
 #include "tables/NumberText.h"

@@ -1,11 +1,11 @@
 // The two main trend charts and the chart windows they open.
-#include "main_window/Form_main.h"
+#include "main_window/MainWindow.h"
 
 #include "app/AppState.h"
 #include "charts/ChartSampling.h"
-#include "charts/Form_Chart.h"
-#include "link/TypedReads.h"
-#include "main_window/ChartSettingsIo.h"
+#include "charts/ChartWindow.h"
+#include "app/TypedReads.h"
+#include "app/ChartSettingsIo.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrendChart.h"
 #include "platform/Twips.h"
@@ -26,7 +26,7 @@ int WholeSetting(const SettingsStore& settings, const QString& key, double defau
 
 } // namespace
 
-void Form_main::initMainCharts(int chart) {
+void MainWindow::initMainCharts(int chart) {
     const SettingsStore& settings = app.Settings();
     const QString index = QString::number(chart);
     const auto i = static_cast<std::size_t>(chart);
@@ -61,7 +61,7 @@ void Form_main::initMainCharts(int chart) {
         view.SetTitle(*title);
 }
 
-void Form_main::UpdateMainChart(int chart) {
+void MainWindow::UpdateMainChart(int chart) {
     const auto i = static_cast<std::size_t>(chart);
     const ChartSettings& c = app.charts;
     const int dataType = c.DataType[i];
@@ -87,12 +87,12 @@ void Form_main::UpdateMainChart(int chart) {
     view.SetAxisRange(range.minimum, range.maximum);
 }
 
-void Form_main::UpdateChartWindow(int chart) {
-    if (Form_Chart* window = chartWindows[static_cast<std::size_t>(chart)])
+void MainWindow::UpdateChartWindow(int chart) {
+    if (ChartWindow* window = chartWindows[static_cast<std::size_t>(chart)])
         window->UpdateChart();
 }
 
-void Form_main::OnCharts() {
+void MainWindow::OnCharts() {
     const QScreen* shown = screen();
     const QRect desk = shown != nullptr ? shown->geometry() : QRect(0, 0, 1024, 768);
     const int screenWidth = PixelsToTwips(desk.width());
@@ -112,9 +112,9 @@ void Form_main::OnCharts() {
     const int width = screenWidth / 2 - 30;
     const std::array<int, 2> lefts{0, screenWidth / 2 + 30};
     for (std::size_t i = 0; i < 2; ++i) {
-        QPointer<Form_Chart>& window = chartWindows[i];
+        QPointer<ChartWindow>& window = chartWindows[i];
         if (window.isNull() || window->Unloading()) {
-            window = new Form_Chart(app, static_cast<int>(i), *mainCharts[i], *lblXAxis[i], this);
+            window = new ChartWindow(app, static_cast<int>(i), *mainCharts[i], *lblXAxis[i], this);
             window->Load();
         }
         window->hide();

@@ -1,30 +1,30 @@
 // The windows that the main window's guarded commands open.
-#include "main_window/Form_main.h"
+#include "main_window/MainWindow.h"
 
 #include "app/AppState.h"
-#include "cal/Form_Zero_check.h"
-#include "cal/Form_cal_r_log.h"
-#include "configuration/form_unit_select1.h"
-#include "logger/Form_log_recorder.h"
+#include "cal/CalWindow.h"
+#include "cal/CalLogViewer.h"
+#include "configuration/ConfigurationScreen.h"
+#include "logger/DataLoggerWindow.h"
 #include "platform/InstallationSettings.h"
-#include "simulation/Form_simulation.h"
+#include "simulation/SimulationWindow.h"
 
 #include <QPushButton>
 
 // One screen at a time: it owns the link while it is open. It closes itself (clearing
 // ConfigOwnsLink) and is never deleted from here.
-void Form_main::ShowConfiguration() {
+void MainWindow::ShowConfiguration() {
     if (configScreen) {
         configScreen->raise();
         configScreen->activateWindow();
         return;
     }
-    configScreen = new form_unit_select1(app);
+    configScreen = new ConfigurationScreen(app);
     // With the factory password the screen shows the service items; its first refresh is long.
     const std::optional<QString> factory = app.platform.installation->Value(InstallationKey::FactoryPassword);
     if (factory && app.run.EnteredPassword == *factory) {
         Command_configure->setText(QStringLiteral("Please Wait"));
-        connect(configScreen, &form_unit_select1::FirstRefreshDone, Command_configure,
+        connect(configScreen, &ConfigurationScreen::FirstRefreshDone, Command_configure,
                 [button = Command_configure] { button->setText(QStringLiteral("Configure")); });
         connect(configScreen, &QObject::destroyed, Command_configure,
                 [button = Command_configure] { button->setText(QStringLiteral("Configure")); });
@@ -33,16 +33,16 @@ void Form_main::ShowConfiguration() {
 }
 
 // Logging goes on while the window is closed; a window opened again shows the run's state.
-void Form_main::ShowDataLogger() {
+void MainWindow::ShowDataLogger() {
     if (logRecorder.isNull() || logRecorder->Unloaded())
-        logRecorder = new Form_log_recorder(app, this);
+        logRecorder = new DataLoggerWindow(app, this);
     logRecorder->show();
     logRecorder->raise();
     logRecorder->activateWindow();
 }
 
 // The refresh timer has stopped itself; the window starts it again at the end of its load.
-void Form_main::ShowSimulationWindow() {
+void MainWindow::ShowSimulationWindow() {
     if (simulationWindow && !simulationWindow->Unloaded()) {
         // Already open: nothing loads, so the timer runs on at once.
         tmrRefresh.start();
@@ -50,16 +50,16 @@ void Form_main::ShowSimulationWindow() {
         simulationWindow->activateWindow();
         return;
     }
-    simulationWindow = new Form_simulation(app, tmrRefresh, this);
+    simulationWindow = new SimulationWindow(app, tmrRefresh, this);
     simulationWindow->Load();
     if (simulationWindow)
         simulationWindow->show();
 }
 
 // Kept until it closes itself (after "Close", once its own handlers have returned).
-void Form_main::ShowCalWindow() {
+void MainWindow::ShowCalWindow() {
     if (calWindow.isNull())
-        calWindow = new Form_Zero_check(app, this);
+        calWindow = new CalWindow(app, this);
     calWindow->show();
     calWindow->raise();
     calWindow->activateWindow();

@@ -1,6 +1,6 @@
 // The CAL log: scrambling, field extraction, line formats, the file and the viewer's text.
 #include "cal/CalLog.h"
-#include "cal/Form_cal_r_log.h"
+#include "cal/CalLogViewer.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -205,7 +205,7 @@ private slots:
 
     void viewerWindow() {
         QTemporaryDir dir;
-        Form_cal_r_log missing(dir.filePath(QStringLiteral("none.txt")));
+        CalLogViewer missing(dir.filePath(QStringLiteral("none.txt")));
         QCOMPARE(missing.windowTitle(), QStringLiteral("CAL Check Log 1.0.0"));
         QCOMPARE(missing.Text_log->toPlainText(), QStringLiteral("No CAL Log File Found"));
         const QFontMetrics metrics(missing.Text_log->font()); // columns line up
@@ -214,11 +214,11 @@ private slots:
 
         const QString path = dir.filePath(QStringLiteral("CAL_log.txt"));
         QVERIFY(AppendCalRecord(path, Record(QStringLiteral("NX1"))));
-        auto* viewer = new Form_cal_r_log(path);
+        auto* viewer = new CalLogViewer(path);
         viewer->setAttribute(Qt::WA_DeleteOnClose);
         viewer->show();
         QCOMPARE(viewer->Text_log->toPlainText().split(QLatin1Char('\n')).size(), 4);
-        QPointer<Form_cal_r_log> guard(viewer);
+        QPointer<CalLogViewer> guard(viewer);
         viewer->Command_exit->click();
         QTRY_VERIFY(guard.isNull());
     }

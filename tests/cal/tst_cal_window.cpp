@@ -1,9 +1,9 @@
 // The CAL window against the meter emulator: runs and their verdicts, the stop request, the
 // bounds on a meter that never ends its countdown, the log file choice.
 #include "cal/CalLog.h"
-#include "cal/Form_Zero_check.h"
-#include "cal/Form_cal_r_log.h"
-#include "main_window/BrandProfile.h"
+#include "cal/CalWindow.h"
+#include "cal/CalLogViewer.h"
+#include "app/BrandProfile.h"
 #include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 #include "tables/NumberText.h"
@@ -47,7 +47,7 @@ const std::vector<std::string> ClosingReads{"R 270", "R 034", "R 012", "R 038"};
 struct CalFixture {
     TestRig rig;
     QString logPath;
-    QPointer<Form_Zero_check> window;
+    QPointer<CalWindow> window;
 
     ~CalFixture() { delete window; }
 
@@ -56,7 +56,7 @@ struct CalFixture {
             return false;
         logPath = rig.folder.filePath(QStringLiteral("CAL_log.txt"));
         rig.settings.SaveSetting(QStringLiteral("ZRO"), QStringLiteral("Filename"), logPath);
-        window = new Form_Zero_check(*rig.app);
+        window = new CalWindow(*rig.app);
         window->show();
         return true;
     }
@@ -71,7 +71,7 @@ private slots:
     void loadShowsTheProfileAndTheDefaultLog() {
         TestRig rig;
         rig.settings.SaveSetting(QStringLiteral("ZRO"), QStringLiteral("Filename"), QString());
-        Form_Zero_check window(*rig.app);
+        CalWindow window(*rig.app);
         QCOMPARE(window.windowTitle(), QStringLiteral("NorixView CAL Menu 1.0.0"));
         QCOMPARE(window.Command_verify->text(), QStringLiteral("Perform CAL"));
         QCOMPARE(window.Command_certificate->text(), QStringLiteral("CAL Certificate"));
@@ -160,7 +160,7 @@ private slots:
         emu::Options options;
         options.calSeconds = 60;
         QVERIFY(f.Start(options));
-        Form_Zero_check* window = f.window;
+        CalWindow* window = f.window;
         QString caption;
         bool exitDisabled = false, refusedClose = false, stopFreedExit = false, verifyHeld = false,
              hiddenByClose = false;
@@ -204,7 +204,7 @@ private slots:
         emu::Options options;
         options.calSeconds = 60;
         QVERIFY(f.Start(options));
-        QPointer<Form_Zero_check> window = f.window;
+        QPointer<CalWindow> window = f.window;
         WhenTrue(
             [window] { return window->Command_verify->text().startsWith(QStringLiteral("  Verifying")); },
             [window] { delete window.data(); });
@@ -307,7 +307,7 @@ private slots:
         TestRig rig;
         const QString stored = rig.folder.filePath(QStringLiteral("CAL_log.txt"));
         rig.settings.SaveSetting(QStringLiteral("ZRO"), QStringLiteral("Filename"), stored);
-        QPointer<Form_Zero_check> window = new Form_Zero_check(*rig.app);
+        QPointer<CalWindow> window = new CalWindow(*rig.app);
         window->show();
         const QString path = chosen.isEmpty() ? QString() : rig.folder.filePath(chosen);
         rig.prompts.messageAnswers = {create ? MsgAnswer::Yes : MsgAnswer::No};

@@ -1,8 +1,8 @@
 // The main trend charts and the chart windows against the meter emulator, driven by the refresh
 // timer's tick with a scripted clock.
-#include "charts/Form_Chart.h"
-#include "main_window/ChartSettingsIo.h"
-#include "main_window/Form_main.h"
+#include "charts/ChartWindow.h"
+#include "app/ChartSettingsIo.h"
+#include "main_window/MainWindow.h"
 #include "platform/TrendChart.h"
 #include "platform/Twips.h"
 #include "support/TestRig.h"
@@ -25,7 +25,7 @@ namespace {
 
 struct ChartsFixture {
     TestRig rig;
-    std::unique_ptr<Form_main> window;
+    std::unique_ptr<MainWindow> window;
 
     // A meter with steady readings and a main window after start-up, its timer left to the test.
     bool Start(emu::Options options = {}) {
@@ -34,7 +34,7 @@ struct ChartsFixture {
         rig.meter->setValue(0, "12.5");
         rig.meter->setValue(20, "345.6");
         rig.meter->setValue(12, "21.5");
-        window = std::make_unique<Form_main>(*rig.app);
+        window = std::make_unique<MainWindow>(*rig.app);
         window->StartupAfterPortChosen();
         window->tmrRefresh.stop();
         rig.meter->clearTranscript();
@@ -45,7 +45,7 @@ struct ChartsFixture {
         rig.clock.AdvanceSeconds(seconds);
         window->OnRefreshTick();
     }
-    Form_Chart& Opened(int chart) {
+    ChartWindow& Opened(int chart) {
         if (window->chartWindows[static_cast<std::size_t>(chart)].isNull())
             window->Command_charts->click();
         return *window->chartWindows[static_cast<std::size_t>(chart)];
@@ -147,8 +147,8 @@ private slots:
         f.window->move(200, 100);
         f.window->Command_charts->click();
 
-        Form_Chart& first = f.Opened(0);
-        Form_Chart& second = f.Opened(1);
+        ChartWindow& first = f.Opened(0);
+        ChartWindow& second = f.Opened(1);
         QCOMPARE(first.windowTitle(), QStringLiteral("Chart 1 1.0.0"));
         QCOMPARE(second.windowTitle(), QStringLiteral("Chart 2 1.0.0"));
         QCOMPARE(second.frameSetup->title(), QStringLiteral("Chart 2 Setup"));
@@ -180,7 +180,7 @@ private slots:
     void windowUpdatesAndRefillsAfterAQuantityChange() {
         ChartsFixture f;
         QVERIFY(f.Start());
-        Form_Chart& chart = f.Opened(0);
+        ChartWindow& chart = f.Opened(0);
         f.Tick(2);
         QCOMPARE(chart.chartSetup->Rows().Values(), QList<double>(20, 12.5));
         f.rig.meter->setValue(0, "15");
@@ -203,7 +203,7 @@ private slots:
     void scalingOptions() {
         ChartsFixture f;
         QVERIFY(f.Start());
-        Form_Chart& chart = f.Opened(0);
+        ChartWindow& chart = f.Opened(0);
         f.Tick(2);
         f.rig.meter->setValue(0, "100");
         f.Tick(2);
@@ -261,7 +261,7 @@ private slots:
         QFETCH(bool, enter);
         ChartsFixture f;
         QVERIFY(f.Start());
-        Form_Chart& window = f.Opened(chart);
+        ChartWindow& window = f.Opened(chart);
         QLineEdit* edit = box == "points" ? window.txtNumPoints
                           : box == "rate" ? window.txtSampleRate
                           : box == "min"  ? window.txtMin
@@ -289,7 +289,7 @@ private slots:
     void saveSettingsChart1() {
         ChartsFixture f;
         QVERIFY(f.Start());
-        Form_Chart& chart = f.Opened(0);
+        ChartWindow& chart = f.Opened(0);
         Enter(chart.txtNumPoints, "6");
         Enter(chart.txtSampleRate, "1.5");
         chart.Option1[1]->click();
@@ -328,7 +328,7 @@ private slots:
     void saveSettingsChart2WithANewQuantity() {
         ChartsFixture f;
         QVERIFY(f.Start());
-        Form_Chart& chart = f.Opened(1);
+        ChartWindow& chart = f.Opened(1);
         chart.cmbDataDisplayed->setCurrentIndex(2);
         f.Tick(2);
         QCOMPARE(chart.chartSetup->Rows().Values(), QList<double>(20, 21.5));
@@ -348,7 +348,7 @@ private slots:
     void saveRefusesABoxWithoutANumber() {
         ChartsFixture f;
         QVERIFY(f.Start());
-        Form_Chart& chart = f.Opened(0);
+        ChartWindow& chart = f.Opened(0);
         Leave(chart.txtNumPoints, "lots");
         chart.btnSave->click();
         QCOMPARE(chart.txtNumPoints->text(), QStringLiteral("20"));
@@ -360,7 +360,7 @@ private slots:
     void closingDuringAnUpdate() {
         ChartsFixture f;
         QVERIFY(f.Start());
-        QPointer<Form_Chart> chart = &f.Opened(0);
+        QPointer<ChartWindow> chart = &f.Opened(0);
         emu::Faults faults;
         faults.silent = true;
         f.rig.meter->setFaults(faults);

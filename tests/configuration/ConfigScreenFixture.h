@@ -2,8 +2,8 @@
 // unit tables and dictionary filled, the units read, an accepted access password, then new + show.
 #pragma once
 
-#include "configuration/form_unit_select1.h"
-#include "link/TypedReads.h"
+#include "configuration/ConfigurationScreen.h"
+#include "app/TypedReads.h"
 #include "support/TestRig.h"
 #include "tables/ParameterDictionary.h"
 
@@ -15,7 +15,7 @@
 
 struct ConfigScreenFixture {
     std::unique_ptr<TestRig> rig;
-    QPointer<form_unit_select1> screen;
+    QPointer<ConfigurationScreen> screen;
 
     AppState& App() { return *rig->app; }
 
@@ -34,7 +34,7 @@ struct ConfigScreenFixture {
 
     // new + show, then the first activation's refresh to its end.
     bool Open(int timeoutMs = 20000) {
-        screen = new form_unit_select1(App());
+        screen = new ConfigurationScreen(App());
         screen->show();
         return QTest::qWaitFor([this] { return !screen->FormLoading; }, timeoutMs);
     }

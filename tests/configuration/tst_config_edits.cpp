@@ -14,7 +14,7 @@ class TestConfigEdits : public QObject {
     ConfigScreenFixture f;
 
     QLineEdit* Box(const QString& name) {
-        form_unit_select1& s = *f.screen;
+        ConfigurationScreen& s = *f.screen;
         const QList<std::pair<QString, QLineEdit*>> boxes{{"cutoff", s.Text_cutoff},
                                                           {"pipe", s.Text_pipe_id},
                                                           {"filter", s.Text_filter},

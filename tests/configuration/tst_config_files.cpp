@@ -49,7 +49,7 @@ class TestConfigFiles : public QObject {
 
     // After a recall, also one cut short: the screen read again and back to its live refresh.
     void VerifyRecallEnded() {
-        form_unit_select1& s = *f.screen;
+        ConfigurationScreen& s = *f.screen;
         QVERIFY(s.tmrPage.isActive());
         QVERIFY(s.lbl_wait_msg->isHidden());
         QVERIFY(s.lblParmProgress->isHidden());

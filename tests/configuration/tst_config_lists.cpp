@@ -107,7 +107,7 @@ private slots:
 
     // While loading, the screen's own selections write nothing.
     void nothingWrittenWhileLoading() {
-        f.screen = new form_unit_select1(f.App());
+        f.screen = new ConfigurationScreen(f.App());
         f.screen->tmrPage.stop();
         f.rig->meter->clearTranscript();
         for (QComboBox* list : {f.screen->Combo_flo_unit, f.screen->Combo_temp_unit,
@@ -119,7 +119,7 @@ private slots:
 
     void digitalOutput() {
         QVERIFY(OpenQuiet());
-        form_unit_select1& s = *f.screen;
+        ConfigurationScreen& s = *f.screen;
         const std::array<QLineEdit*, 4> boxes{s.Text_maxfreq, s.Text_maxflo, s.Text_pu, s.Text_up};
 
         s.cmbOutputSelect->setCurrentIndex(2); // "High Flow Alarm"
@@ -200,7 +200,7 @@ private slots:
         f.screen->Display_gas_selection();
         QCOMPARE(f.Sent(), (QStringList{"R 028", QStringLiteral("R %1").arg(base),
                                         QStringLiteral("R %1").arg(base + 1), "R 222"}));
-        const form_unit_select1& s = *f.screen;
+        const ConfigurationScreen& s = *f.screen;
         QCOMPARE(s.Combo_gas_select->currentIndex(), 2);
         QVERIFY(!s.Frame_gas_mix->isHidden());
         QCOMPARE(s.Text_mix_pct[0]->text(), methane);

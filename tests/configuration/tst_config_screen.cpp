@@ -1,8 +1,8 @@
 // The configuration screen against the emulator: load, the first activation's full refresh, the
 // live refresh of the page timer, the wait message, printing and the closing handshake.
 #include "configuration/ConfigScreenFixture.h"
-#include "configuration/Form_rs485.h"
-#include "kfactor/Form_kfactor.h"
+#include "configuration/SerialBusWindow.h"
+#include "kfactor/KfactorWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +25,7 @@ const QStringList FullRefreshReads{
 
 const QStringList LiveReads{"R 015", "R 021", "R 007", "R 000", "R 020", "R 012", "R 013", "R 106"};
 
-QStringList AlarmTexts(const form_unit_select1& screen) {
+QStringList AlarmTexts(const ConfigurationScreen& screen) {
     QStringList texts;
     for (const QLabel* label : screen.lblAlarms)
         texts << label->text();
@@ -46,7 +46,7 @@ private slots:
     // 4-20 mA selection and fault action it has just read, and shows the meter's settings.
     void firstActivation() {
         f.rig->meter->clearTranscript();
-        f.screen = new form_unit_select1(f.App());
+        f.screen = new ConfigurationScreen(f.App());
         QCOMPARE(f.Sent(), QStringList{"R 247"});
         QCOMPARE(f.screen->windowTitle(), QStringLiteral("NorixView Data Select 1.0.0"));
         QCOMPARE(f.screen->Frame_gas->title(), QStringLiteral("Norix GasSelect"));
@@ -72,7 +72,7 @@ private slots:
         QVERIFY2(activation.join('|').contains(FullRefreshReads.join('|')), qPrintable(activation.join(',')));
         QVERIFY(!activation.contains("R 017")); // the page timer stood aside while loading
 
-        const form_unit_select1& s = *f.screen;
+        const ConfigurationScreen& s = *f.screen;
         QCOMPARE(s.Combo_flo_unit->currentText(), QStringLiteral("SCFM"));
         QCOMPARE(s.Combo_temp_unit->currentText(), QStringLiteral("Deg C"));
         QCOMPARE(s.Combo_press_unit->currentText(), QStringLiteral("PSIA"));
@@ -162,7 +162,7 @@ private slots:
             f.Silence(true);
         else
             f.rig->meter->setValue(247, word.toStdString());
-        f.screen = new form_unit_select1(f.App());
+        f.screen = new ConfigurationScreen(f.App());
         QCOMPARE(!f.screen->Frame_frequency->isHidden(), frames);
         QCOMPARE(!f.screen->Frame_output_select->isHidden(), frames);
         QCOMPARE(!f.screen->Command_rs485->isHidden(), serialButton);
@@ -263,7 +263,7 @@ private slots:
     }
 
     void exitWhileLoadingWaitsForTheRefresh() {
-        f.screen = new form_unit_select1(f.App());
+        f.screen = new ConfigurationScreen(f.App());
         f.screen->show();
         f.screen->Command_exit->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.screen.isNull(), 20000);
@@ -287,15 +287,15 @@ private slots:
         f.screen->Command_rs485->click();
         f.screen->Command_rs485->click(); // the open one comes to the front
         f.screen->Command_kfactor->click();
-        QPointer<Form_rs485> bus;
-        QPointer<Form_kfactor> kfactor;
+        QPointer<SerialBusWindow> bus;
+        QPointer<KfactorWindow> kfactor;
         int busWindows = 0;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<Form_rs485*>(window)) {
+            if (auto* found = qobject_cast<SerialBusWindow*>(window)) {
                 bus = found;
                 ++busWindows;
             }
-            if (auto* found = qobject_cast<Form_kfactor*>(window))
+            if (auto* found = qobject_cast<KfactorWindow*>(window))
                 kfactor = found;
         }
         QCOMPARE(busWindows, 1);
@@ -306,8 +306,8 @@ private slots:
     }
 
     void waitMessageFlashes() {
-        f.screen = new form_unit_select1(f.App());
-        form_unit_select1& s = *f.screen;
+        f.screen = new ConfigurationScreen(f.App());
+        ConfigurationScreen& s = *f.screen;
         QVERIFY(s.lbl_wait_msg->isHidden());
         QCOMPARE(s.FlashOnTime, 1000);
         s.EnableWaitFlashMessage(1000, 500);
@@ -326,7 +326,7 @@ private slots:
     }
 
     void printsAPictureOfTheWindow() {
-        f.screen = new form_unit_select1(f.App());
+        f.screen = new ConfigurationScreen(f.App());
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QString file = f.rig->folder.filePath("screen.pdf");

@@ -1,7 +1,7 @@
 // The serial bus window: its code rules, what it reads at load for each bus type, what the list
 // changes and box edits send, the loading guard, and a meter that does not answer the baud read.
 #include "configuration/BusSettings.h"
-#include "configuration/Form_rs485.h"
+#include "configuration/SerialBusWindow.h"
 #include "link/Frames.h"
 #include "support/PtyPeer.h"
 #include "support/TestRig.h"
@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(Requests)
 
 namespace {
 // Which frames are shown: B(aud), P(arity), A(ddress), N (the three BACnet fields).
-QString ShownFrames(const Form_rs485& window) {
+QString ShownFrames(const SerialBusWindow& window) {
     QString shown;
     if (window.Frame_baud->isVisibleTo(&window))
         shown += 'B';
@@ -44,14 +44,14 @@ class TestRs485 : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestRig> rig;
-    QPointer<Form_rs485> window;
+    QPointer<SerialBusWindow> window;
 
     void SetBus(int busType) { rig->meter->setValue(BusParameter::BusType, std::to_string(busType)); }
 
     // Opens the window as the configuration screen does and waits for its load; the transcript
     // then starts empty.
     bool Open() {
-        window = new Form_rs485(*rig->app);
+        window = new SerialBusWindow(*rig->app);
         window->show();
         if (!QTest::qWaitFor([this] { return window->Loaded(); }, 5000))
             return false;
@@ -164,7 +164,7 @@ private slots:
         rig->meter->setValue(419, "3");
         rig->meter->setValue(282, "Plant_7");
         rig->meter->clearTranscript();
-        window = new Form_rs485(*rig->app);
+        window = new SerialBusWindow(*rig->app);
         QCOMPARE(window->windowTitle(), QStringLiteral("Configure Serial Com 1.0.0"));
         QCOMPARE(window->Text_bacnet_name->text(), QStringLiteral("Norix_FLOW"));
         window->show();
@@ -378,7 +378,7 @@ private slots:
             const QByteArray reply = "R 125 1\r";
             return reply + ComputeChecksum(QString::fromLatin1(reply)).toLatin1();
         };
-        const auto silent = std::make_unique<Form_rs485>(*rig.app);
+        const auto silent = std::make_unique<SerialBusWindow>(*rig.app);
         silent->show();
         QTRY_VERIFY(silent->Loaded());
         QCOMPARE(asked, (QByteArrayList{"R 125", "R 121", "R 121", "R 121", "R 121"}));

@@ -1,7 +1,7 @@
 // The file chooser driven the way a technician uses it, from inside ChooseFile's wait.
 #include "dialogs/FileChooser.h"
-#include "dialogs/Form_file_select.h"
-#include "main_window/BrandProfile.h"
+#include "dialogs/FileChooserWindow.h"
+#include "app/BrandProfile.h"
 #include "platform/Twips.h"
 #include "support/TestRig.h"
 
@@ -21,18 +21,18 @@
 
 namespace {
 
-using Act = std::function<void(Form_file_select&)>;
-using Ready = std::function<bool(Form_file_select&)>;
+using Act = std::function<void(FileChooserWindow&)>;
+using Ready = std::function<bool(FileChooserWindow&)>;
 
 // One use of the chooser. The script acts once the chooser is on screen and ready; it runs inside
 // ChooseFile's wait and cannot block there, so a timer polls for that moment. A chooser still open
 // after the guard time is hidden, so a broken script fails the test instead of hanging it.
 QString Choose(
     AppState& app, const QString& proposed, const Act& act, bool* timedOut,
-    const Ready& ready = [](Form_file_select&) { return true; }) {
+    const Ready& ready = [](FileChooserWindow&) { return true; }) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        Form_file_select* chooser = FileChooserWindow(app);
+        FileChooserWindow* chooser = CurrentFileChooser(app);
         if (chooser == nullptr || !chooser->isVisible() || !ready(*chooser))
             return;
         poll.stop();
@@ -44,7 +44,7 @@ QString Choose(
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         *timedOut = true;
-        if (Form_file_select* chooser = FileChooserWindow(app))
+        if (FileChooserWindow* chooser = CurrentFileChooser(app))
             chooser->hide();
     });
     guard.start(20000);
@@ -98,7 +98,7 @@ private slots:
         QSize size;
         const QString result = Choose(
             *rig.app, proposed,
-            [&](Form_file_select& chooser) {
+            [&](FileChooserWindow& chooser) {
                 shownText = chooser.PathText();
                 shownFolder = chooser.FolderPath();
                 shownDrive = chooser.Drive();
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(shownDrive, QStorageInfo(base.path()).rootPath());
         QCOMPARE(caption, "Enter or select filename");
         QCOMPARE(size, QSize(TwipsToPixels(8910), TwipsToPixels(5685)));
-        QVERIFY(!FileChooserWindow(*rig.app)->isVisible());
+        QVERIFY(!CurrentFileChooser(*rig.app)->isVisible());
     }
 
     void cancelReturnsEmptyText() {
@@ -124,7 +124,7 @@ private slots:
         QString shownText;
         const QString result = Choose(
             *rig.app, base.filePath("config.txt"),
-            [&](Form_file_select& chooser) {
+            [&](FileChooserWindow& chooser) {
                 shownText = chooser.PathText();
                 chooser.CancelButton()->click();
             },
@@ -144,14 +144,14 @@ private slots:
         bool timedOut = false;
         QString afterClick;
         int listed = 0;
-        const auto fileShown = [&](Form_file_select& chooser) {
+        const auto fileShown = [&](FileChooserWindow& chooser) {
             const QModelIndex index = chooser.FileModel()->index(file);
             return index.isValid() && !chooser.FileList()->visualRect(index).isEmpty() &&
                    chooser.FileModel()->rowCount(chooser.FileList()->rootIndex()) == 2;
         };
         const QString result = Choose(
             *rig.app, base.path() + "/",
-            [&](Form_file_select& chooser) {
+            [&](FileChooserWindow& chooser) {
                 listed = chooser.FileModel()->rowCount(chooser.FileList()->rootIndex());
                 const QRect place = chooser.FileList()->visualRect(chooser.FileModel()->index(file));
                 QTest::mouseClick(chooser.FileList()->viewport(), Qt::LeftButton, {}, place.center());
@@ -175,12 +175,12 @@ private slots:
         bool timedOut = false;
         QCOMPARE(
             Choose(
-                *rig.app, first, [](Form_file_select& chooser) { chooser.OkButton()->click(); }, &timedOut),
+                *rig.app, first, [](FileChooserWindow& chooser) { chooser.OkButton()->click(); }, &timedOut),
             first);
-        QPointer<Form_file_select> kept = FileChooserWindow(*rig.app);
+        QPointer<FileChooserWindow> kept = CurrentFileChooser(*rig.app);
 
         QString shownText, shownFolder;
-        const auto look = [&](Form_file_select& chooser) {
+        const auto look = [&](FileChooserWindow& chooser) {
             shownText = chooser.PathText();
             shownFolder = chooser.FolderPath();
             chooser.OkButton()->click();
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(shownText, missing);
         QCOMPARE(shownFolder, base.filePath("sub"));
         QVERIFY(!timedOut);
-        QCOMPARE(FileChooserWindow(*rig.app), kept.data());
+        QCOMPARE(CurrentFileChooser(*rig.app), kept.data());
     }
 
     // The close box discards the chooser: the use returns the default folder and the next use
@@ -203,10 +203,10 @@ private slots:
         TestRig rig;
         QTemporaryDir base;
         bool timedOut = false;
-        QPointer<Form_file_select> closed;
+        QPointer<FileChooserWindow> closed;
         const QString result = Choose(
             *rig.app, base.filePath("config.txt"),
-            [&](Form_file_select& chooser) {
+            [&](FileChooserWindow& chooser) {
                 closed = &chooser;
                 chooser.close();
             },
@@ -215,7 +215,7 @@ private slots:
         const QString defaultFolder = HostPath(CurrentBrandProfile().FileChooserFolder);
         QCOMPARE(result, defaultFolder);
         QTRY_VERIFY(closed.isNull());
-        Form_file_select* fresh = FileChooserWindow(*rig.app);
+        FileChooserWindow* fresh = CurrentFileChooser(*rig.app);
         QVERIFY(fresh != nullptr);
         QVERIFY(!fresh->isVisible());
         QCOMPARE(fresh->PathText(), defaultFolder);
@@ -223,7 +223,7 @@ private slots:
         const QString next = base.filePath("next.txt");
         QCOMPARE(
             Choose(
-                *rig.app, next, [](Form_file_select& chooser) { chooser.OkButton()->click(); }, &timedOut),
+                *rig.app, next, [](FileChooserWindow& chooser) { chooser.OkButton()->click(); }, &timedOut),
             next);
         QVERIFY(!timedOut);
     }

@@ -1,6 +1,6 @@
 // The K-factor curve window: the conversions between velocity and flow, the curve base and the
 // parameter of a cell, the load against the emulator, edits, NaN points and printing.
-#include "kfactor/Form_kfactor.h"
+#include "kfactor/KfactorWindow.h"
 #include "kfactor/KfactorCurve.h"
 #include "support/TestRig.h"
 
@@ -39,10 +39,10 @@ class TestKfactor : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestRig> rig;
-    QPointer<Form_kfactor> window;
+    QPointer<KfactorWindow> window;
 
     bool Open() {
-        window = new Form_kfactor(*rig->app);
+        window = new KfactorWindow(*rig->app);
         window->show();
         if (!QTest::qWaitFor([this] { return window->LoadsDone() == 1; }, 10000))
             return false;
@@ -218,7 +218,7 @@ private slots:
         QFETCH(QString, flow1);
         QFETCH(QString, corr1);
         rig->app->run.FirmwareVersionText = version;
-        window = new Form_kfactor(*rig->app);
+        window = new KfactorWindow(*rig->app);
         QCOMPARE(window->windowTitle(), QStringLiteral("K factor curve data 1.0.0"));
         QCOMPARE(window->Grid_curve->rowCount(), 21);
         QCOMPARE(window->Grid_curve->columnCount(), 2);
@@ -238,7 +238,7 @@ private slots:
 
     void loadWithoutTheFactoryPasswordSaysSoAndGoesOn() {
         rig->installation = InstallationSettings();
-        window = new Form_kfactor(*rig->app);
+        window = new KfactorWindow(*rig->app);
         window->Load();
         QCOMPARE(rig->prompts.Messages(),
                  QStringList{rig->installation.MissingMessage(InstallationKey::FactoryPassword)});

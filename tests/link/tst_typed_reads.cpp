@@ -1,5 +1,5 @@
 // Typed reads and the unit refresh against the emulator.
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "support/TestRig.h"
 #include "tables/ParameterDictionary.h"
 

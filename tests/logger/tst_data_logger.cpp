@@ -2,12 +2,12 @@
 // start's refusals, a logging run driven tick by tick on a scripted clock (read back from the
 // workbook it writes), the overwrite question, failed saves, and the run outliving its window.
 #include "logger/DataLogRun.h"
-#include "logger/Form_log_recorder.h"
+#include "logger/DataLoggerWindow.h"
 #include "logger/XlsxReadBack.h"
 
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
-#include "dialogs/Form_file_select.h"
+#include "dialogs/FileChooserWindow.h"
 #include "platform/Workbook.h"
 #include "support/TestRig.h"
 #include "tables/NumberText.h"
@@ -44,7 +44,7 @@ class TestDataLogger : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestRig> rig;
-    QPointer<Form_log_recorder> window;
+    QPointer<DataLoggerWindow> window;
     QString logFolder;
     QString logPath;
 
@@ -57,7 +57,7 @@ class TestDataLogger : public QObject {
     }
     // Opens the window with its grid refresh held, so the test drives every read.
     void Open() {
-        window = new Form_log_recorder(*rig->app);
+        window = new DataLoggerWindow(*rig->app);
         window->tmrUpdateGrid.stop();
         window->show();
         rig->meter->clearTranscript();
@@ -120,7 +120,7 @@ private slots:
     }
 
     void loadShowsTheWindow() {
-        window = new Form_log_recorder(*rig->app);
+        window = new DataLoggerWindow(*rig->app);
         QVERIFY(window->tmrUpdateGrid.isActive());
         QCOMPARE(window->windowTitle(), QStringLiteral("NorixView Data Logger 1.0.0"));
         QVERIFY(window->txtDataLogFilename->text().endsWith(QStringLiteral("/Tavrin/NorixView/test1.xlsx")));
@@ -222,7 +222,7 @@ private slots:
         Open();
         const QString chosen = answer.isEmpty() ? QString() : rig->folder.filePath(answer);
         QTimer::singleShot(0, this, [this, chosen] {
-            Form_file_select* chooser = FileChooserWindow(*rig->app);
+            FileChooserWindow* chooser = CurrentFileChooser(*rig->app);
             QVERIFY(chooser);
             if (chosen.isEmpty()) {
                 chooser->CancelButton()->click();

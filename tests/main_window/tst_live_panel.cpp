@@ -1,13 +1,13 @@
 // The refresh timer's panel, the alarm lines and the guarded commands against the emulator.
-#include "cal/Form_Zero_check.h"
-#include "cal/Form_cal_r_log.h"
-#include "configuration/form_unit_select1.h"
+#include "cal/CalWindow.h"
+#include "cal/CalLogViewer.h"
+#include "configuration/ConfigurationScreen.h"
 #include "link/MeterLink.h"
-#include "logger/Form_log_recorder.h"
+#include "logger/DataLoggerWindow.h"
 #include "main_window/AccessPassword.h"
 #include "main_window/Alarms.h"
-#include "main_window/Form_main.h"
-#include "simulation/Form_simulation.h"
+#include "main_window/MainWindow.h"
+#include "simulation/SimulationWindow.h"
 #include "support/TestRig.h"
 
 #include <QLabel>
@@ -19,7 +19,7 @@ class TestLivePanel : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestRig> rig;
-    std::unique_ptr<Form_main> window;
+    std::unique_ptr<MainWindow> window;
     AppState& App() { return *rig->app; }
 
     // One refresh tick one clock second later.
@@ -34,7 +34,7 @@ private slots:
         rig->SetTestSecrets();
         QVERIFY(rig->StartMeter(5, TestSecrets::MeterOptions()));
         QVERIFY(rig->OpenMainPort());
-        window = std::make_unique<Form_main>(App());
+        window = std::make_unique<MainWindow>(App());
         window->StartupAfterPortChosen();
         window->tmrRefresh.stop(); // ticks are driven by hand with the scripted clock
         rig->meter->clearTranscript();
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(sent.front(), "S 024 " + TestSecrets::FactoryPassword.toStdString());
 
         // Asked again while open: the same window comes forward.
-        QPointer<Form_simulation> first = window->simulationWindow;
+        QPointer<SimulationWindow> first = window->simulationWindow;
         window->Command_simulation->click();
         window->OnRefreshTick();
         QCOMPARE(window->simulationWindow, first);
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(window->Command_configure->text(), QStringLiteral("Please Wait"));
         QTRY_VERIFY_WITH_TIMEOUT(App().run.ConfigOwnsLink, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(window->Command_configure->text(), QStringLiteral("Configure"), 15000);
-        QPointer<form_unit_select1> first = window->configScreen;
+        QPointer<ConfigurationScreen> first = window->configScreen;
         window->Command_configure->click();
         QCOMPARE(window->configScreen, first);
         first->close();
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(window->calWindow);
         QVERIFY(window->calWindow->isVisible());
         QCOMPARE(window->calWindow->windowTitle(), QStringLiteral("NorixView CAL Menu 1.0.0"));
-        QPointer<Form_Zero_check> first = window->calWindow;
+        QPointer<CalWindow> first = window->calWindow;
         window->Command_cal->click();
         QCOMPARE(window->calWindow, first);
     }

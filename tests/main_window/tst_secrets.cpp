@@ -6,14 +6,14 @@
 #include "cal/CalLog.h"
 #include "cal/Certificate.h"
 #include "cal/CertificateTemplate.h"
-#include "cal/Form_Zero_check.h"
-#include "cal/Form_cal_r_log.h"
-#include "configuration/form_unit_select1.h"
-#include "link/Form_com_select.h"
+#include "cal/CalWindow.h"
+#include "cal/CalLogViewer.h"
+#include "configuration/ConfigurationScreen.h"
+#include "dialogs/PortChooser.h"
 #include "logger/DataLogRun.h"
-#include "logger/Form_log_recorder.h"
+#include "logger/DataLoggerWindow.h"
 #include "logger/XlsxReadBack.h"
-#include "main_window/Form_main.h"
+#include "main_window/MainWindow.h"
 #include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 
@@ -140,7 +140,7 @@ class TestSecretsStayInside : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestRig> rig;
-    std::unique_ptr<Form_main> window;
+    std::unique_ptr<MainWindow> window;
     QString workbookPath;
     QString calLogPath;
     QString filledSheetPath;
@@ -173,8 +173,8 @@ private slots:
         rig->settings.SaveSetting(QStringLiteral("ZRO"), QStringLiteral("Filename"), calLogPath);
 
         // Start-up through the port chooser.
-        window = std::make_unique<Form_main>(*rig->app);
-        WhenChooserReady(*window, [](Form_com_select& chooser) { chooser.OkButton()->click(); });
+        window = std::make_unique<MainWindow>(*rig->app);
+        WhenChooserReady(*window, [](PortChooser& chooser) { chooser.OkButton()->click(); });
         QVERIFY(window->Load());
         window->show();
 
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(rig->app->run.AccessLevel, 3);
 
         // The configuration screen with its service items, opened and closed.
-        QPointer<form_unit_select1> screen = window->configScreen;
+        QPointer<ConfigurationScreen> screen = window->configScreen;
         QVERIFY(screen);
         QTRY_COMPARE_WITH_TIMEOUT(window->Command_configure->text(), QStringLiteral("Configure"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->FormLoading, 60000);
@@ -211,7 +211,7 @@ private slots:
 
         // A data logger run, its timers driven by hand, that saves its workbook.
         window->Command_data_log->click();
-        QPointer<Form_log_recorder> logger = window->logRecorder;
+        QPointer<DataLoggerWindow> logger = window->logRecorder;
         QVERIFY(logger);
         logger->tmrUpdateGrid.stop();
         logger->lstParms->item(1)->setSelected(true);
@@ -229,7 +229,7 @@ private slots:
 
         // A CAL run appends its record to the log; the certificate is made from it.
         window->Command_cal->click();
-        QPointer<Form_Zero_check> cal = window->calWindow;
+        QPointer<CalWindow> cal = window->calWindow;
         QVERIFY(cal);
         cal->Command_verify->click();
         QVERIFY(!cal->RunInProgress());

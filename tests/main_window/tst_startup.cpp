@@ -1,8 +1,8 @@
 // Start-up and shutdown of the main window against the emulator.
-#include "link/Form_com_select.h"
+#include "dialogs/PortChooser.h"
 #include "link/MeterLink.h"
-#include "main_window/BrandProfile.h"
-#include "main_window/Form_main.h"
+#include "app/BrandProfile.h"
+#include "main_window/MainWindow.h"
 #include "platform/SerialPort.h"
 #include "platform/TrendChart.h"
 #include "support/ChooserDrivers.h"
@@ -27,10 +27,10 @@ private slots:
         TestRig rig;
         QVERIFY(rig.StartMeter(6));
         rig.settings.SaveSetting("Comm Settings", "USBPort", "6");
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         QString caption;
         int preselected = -1;
-        WhenChooserReady(window, [&](Form_com_select& chooser) {
+        WhenChooserReady(window, [&](PortChooser& chooser) {
             caption = chooser.windowTitle();
             preselected = chooser.SelectedPosition();
             chooser.OkButton()->click();
@@ -57,12 +57,12 @@ private slots:
         TestRig rig;
         QVERIFY(rig.StartMeter(3));
         rig.settings.SaveSetting("Comm Settings", "USBPort", "3");
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         int shown = 0;
-        WhenChooserReady(window, [&](Form_com_select& first) {
+        WhenChooserReady(window, [&](PortChooser& first) {
             ++shown;
             first.close();
-            WhenChooserReady(window, [&](Form_com_select& second) {
+            WhenChooserReady(window, [&](PortChooser& second) {
                 ++shown;
                 second.OkButton()->click();
             });
@@ -94,7 +94,7 @@ private slots:
             rig.meter->setValue(124, value.toStdString());
         }
         QVERIFY(rig.OpenMainPort());
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         window.show();
         window.StartupAfterPortChosen();
         QCOMPARE(window.Command_simulation->isVisible(), visible);
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(rig.StartMeter());
         rig.meter->setValue(23, value.toStdString());
         QVERIFY(rig.OpenMainPort());
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         window.StartupAfterPortChosen();
         QCOMPARE(rig.app->run.FirmwareVersionText, text);
         QCOMPARE(rig.app->run.FirmwareVersionNumber, number);
@@ -134,7 +134,7 @@ private slots:
         faults.silent = true;
         rig.meter->setFaults(faults);
         QVERIFY(rig.OpenMainPort());
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         window.StartupAfterPortChosen();
         QVERIFY(rig.app->run.FirmwareVersionText.isEmpty());
         QCOMPARE(rig.app->run.FirmwareVersionNumber, 0.0);
@@ -152,7 +152,7 @@ private slots:
         rig.SetTestSecrets();
         QVERIFY(rig.StartMeter());
         QVERIFY(rig.OpenMainPort());
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         window.show();
         rig.meter->clearTranscript();
         if (silent) {
@@ -174,7 +174,7 @@ private slots:
         TestRig rig;
         QVERIFY(rig.StartMeter());
         QVERIFY(rig.OpenMainPort());
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         window.Command_exit->click();
         QCOMPARE(rig.endProgramCalls, 1);
         QCOMPARE(rig.prompts.Messages().size(), 1);
@@ -187,7 +187,7 @@ private slots:
         rig.SetTestSecrets();
         QVERIFY(rig.StartMeter());
         QVERIFY(rig.OpenMainPort());
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         window.show();
         window.close();
         QCOMPARE(rig.endProgramCalls, 1);
@@ -197,7 +197,7 @@ private slots:
 
     void activationReadsTheLogonName() {
         TestRig rig;
-        Form_main window(*rig.app);
+        MainWindow window(*rig.app);
         window.show();
         window.activateWindow();
         QTRY_COMPARE(rig.app->run.LogonUserName, QStringLiteral("technician"));

@@ -1,6 +1,6 @@
 // The simulation window against the emulator: what it reads at load, what Start, Halt, Exit and the
 // value boxes send, and how it closes.
-#include "simulation/Form_simulation.h"
+#include "simulation/SimulationWindow.h"
 #include "simulation/SimulationMeter.h"
 #include "support/TestRig.h"
 
@@ -30,13 +30,13 @@ class TestSimulation : public QObject {
 
     std::unique_ptr<TestRig> rig;
     std::unique_ptr<QTimer> refresh; // stands for the main window's refresh timer
-    QPointer<Form_simulation> window;
+    QPointer<SimulationWindow> window;
 
     // Opens the window as the refresh tick does: timer stopped, load, show. The transcript then
     // starts empty.
     bool Open() {
         refresh->stop();
-        window = new Form_simulation(*rig->app, *refresh);
+        window = new SimulationWindow(*rig->app, *refresh);
         window->Load();
         window->show();
         rig->meter->clearTranscript();
@@ -108,7 +108,7 @@ private slots:
         }
         rig->meter->clearTranscript();
         refresh->stop();
-        window = new Form_simulation(*rig->app, *refresh);
+        window = new SimulationWindow(*rig->app, *refresh);
         window->Load();
 
         QCOMPARE(window->windowTitle(), QStringLiteral("NorixView Simulation Menu 1.0.0"));
@@ -132,7 +132,7 @@ private slots:
         rig->meter->setValue(100, "134");
         rig->meter->clearTranscript();
         refresh->stop();
-        window = new Form_simulation(*rig->app, *refresh);
+        window = new SimulationWindow(*rig->app, *refresh);
         window->Load();
         QCOMPARE(rig->prompts.Messages().size(), 1);
         QVERIFY(rig->prompts.Messages()[0].contains("FactoryPassword"));
@@ -275,7 +275,7 @@ private slots:
         emu::Faults faults;
         faults.silent = true; // Start waits the whole reply time
         rig->meter->setFaults(faults);
-        QPointer<Form_simulation> target = window;
+        QPointer<SimulationWindow> target = window;
         QTimer::singleShot(0, window, [target, byExit] {
             if (byExit)
                 target->Command_exit->click();

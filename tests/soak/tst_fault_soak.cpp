@@ -3,13 +3,13 @@
 // pads its replies, answers "NaN" for the temperature and is unplugged and plugged in again once.
 // Afterwards the windows must recover, the workbook must hold every sample, and every request the
 // meter received must have been well formed. Runs on the real clock for about a minute.
-#include "charts/Form_Chart.h"
-#include "configuration/form_unit_select1.h"
+#include "charts/ChartWindow.h"
+#include "configuration/ConfigurationScreen.h"
 #include "link/Frames.h"
 #include "logger/DataLogRun.h"
-#include "logger/Form_log_recorder.h"
+#include "logger/DataLoggerWindow.h"
 #include "logger/XlsxReadBack.h"
-#include "main_window/Form_main.h"
+#include "main_window/MainWindow.h"
 #include "platform/Clock.h"
 #include "support/TestRig.h"
 
@@ -90,7 +90,7 @@ class TestFaultSoak : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestRig> rig;
-    std::unique_ptr<Form_main> window;
+    std::unique_ptr<MainWindow> window;
     SystemClock wallClock;
     StallWatch stalls;
     QString logPath;
@@ -108,7 +108,7 @@ class TestFaultSoak : public QObject {
         rig->prompts.inputAnswers << TestSecrets::UserPassword;
         window->OnDataLog();
         QVERIFY(window->logRecorder);
-        Form_log_recorder& logger = *window->logRecorder;
+        DataLoggerWindow& logger = *window->logRecorder;
         for (int row : {FlowRow, GasTempRow, TotalRow})
             logger.lstParms->item(row)->setSelected(true);
         logger.btnDataLogEnable->click();
@@ -120,7 +120,7 @@ class TestFaultSoak : public QObject {
     void OpenAndCloseConfiguration() {
         window->OnConfigure();
         QVERIFY(window->configScreen);
-        QPointer<form_unit_select1> screen = window->configScreen;
+        QPointer<ConfigurationScreen> screen = window->configScreen;
         QVERIFY(QTest::qWaitFor([&] { return screen.isNull() || !screen->FormLoading; }, 60000));
         QVERIFY(screen);
         QVERIFY(App().run.ConfigOwnsLink);
@@ -171,7 +171,7 @@ private slots:
     }
 
     void windowsSurviveAFaultyMeter() {
-        window = std::make_unique<Form_main>(App());
+        window = std::make_unique<MainWindow>(App());
         window->StartupAfterPortChosen();
         window->show();
         QVERIFY(window->tmrRefresh.isActive());

@@ -1,17 +1,17 @@
 #include "support/ChooserDrivers.h"
 
 #include "dialogs/FileChooser.h"
-#include "dialogs/Form_file_select.h"
-#include "link/Form_com_select.h"
-#include "main_window/Form_main.h"
+#include "dialogs/FileChooserWindow.h"
+#include "dialogs/PortChooser.h"
+#include "main_window/MainWindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
-void WhenChooserReady(Form_main& window, std::function<void(Form_com_select&)> act) {
+void WhenChooserReady(MainWindow& window, std::function<void(PortChooser&)> act) {
     QTimer::singleShot(10, [&window, act] {
-        Form_com_select* chooser = window.PortChooser();
+        PortChooser* chooser = window.CurrentPortChooser();
         if (chooser == nullptr || !chooser->isVisible() || !chooser->Ready())
             return WhenChooserReady(window, act);
         act(*chooser);
@@ -20,7 +20,7 @@ void WhenChooserReady(Form_main& window, std::function<void(Form_com_select&)> a
 
 void AnswerFileChooser(QObject* context, AppState& app, const QString& path, int triesLeft) {
     QTimer::singleShot(10, context, [context, &app, path, triesLeft] {
-        Form_file_select* chooser = FileChooserWindow(app);
+        FileChooserWindow* chooser = CurrentFileChooser(app);
         if (chooser == nullptr || !chooser->isVisible()) {
             if (triesLeft > 0)
                 AnswerFileChooser(context, app, path, triesLeft - 1);

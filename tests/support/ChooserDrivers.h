@@ -6,13 +6,13 @@
 #include <functional>
 
 class AppState;
-class Form_com_select;
-class Form_main;
+class PortChooser;
+class MainWindow;
 class QObject;
 
 // Acts on the port chooser once it has finished probing, from the event loop of the start-up's
 // own wait (a test cannot block there: the probe runs beneath it).
-void WhenChooserReady(Form_main& window, std::function<void(Form_com_select&)> act);
+void WhenChooserReady(MainWindow& window, std::function<void(PortChooser&)> act);
 
 // Answers the next file chooser with the path (empty: Cancel) once it is on screen; gives up after
 // about 20 seconds. Nothing happens once the context is gone.

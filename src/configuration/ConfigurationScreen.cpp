@@ -1,12 +1,12 @@
-#include "configuration/form_unit_select1.h"
+#include "configuration/ConfigurationScreen.h"
 #include "platform/BusyPointer.h"
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
-#include "configuration/Form_rs485.h"
-#include "kfactor/Form_kfactor.h"
-#include "main_window/BrandProfile.h"
+#include "configuration/SerialBusWindow.h"
+#include "kfactor/KfactorWindow.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
@@ -65,19 +65,19 @@ QLineEdit* Row(QWidget* frame, const QString& caption, int row, int captionWidth
 
 } // namespace
 
-form_unit_select1::form_unit_select1(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
+ConfigurationScreen::ConfigurationScreen(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     Form_Load();
     ConnectHandlers();
 }
 
-form_unit_select1::~form_unit_select1() {
+ConfigurationScreen::~ConfigurationScreen() {
     // Deleted without the closing handshake (the program ending): the main window polls again.
     if (!shutdownDone && firstActivationStarted)
         app.run.ConfigOwnsLink = false;
 }
 
-void form_unit_select1::BuildLayout() {
+void ConfigurationScreen::BuildLayout() {
     setFixedSize(TwipsToPixels(15960), TwipsToPixels(10440));
 
     // Left column: units, live values, alarms, version and password.
@@ -221,8 +221,8 @@ void form_unit_select1::BuildLayout() {
     }
 }
 
-void form_unit_select1::ConnectHandlers() {
-    using Self = form_unit_select1;
+void ConfigurationScreen::ConnectHandlers() {
+    using Self = ConfigurationScreen;
     connect(Combo_flo_unit, &QComboBox::currentIndexChanged, this,
             [this](int position) { UnitList_Click(Combo_flo_unit, position); });
     connect(Combo_temp_unit, &QComboBox::currentIndexChanged, this,
@@ -259,7 +259,7 @@ void form_unit_select1::ConnectHandlers() {
 
 // The serial bus and K-factor windows open beside this one, without blocking it; a second click
 // brings the open one to the front. They close themselves once their own handlers are done.
-template <typename Window> void form_unit_select1::OpenWindow(QPointer<Window>& window) {
+template <typename Window> void ConfigurationScreen::OpenWindow(QPointer<Window>& window) {
     if (ExitRequested)
         return;
     if (window == nullptr)
@@ -269,7 +269,7 @@ template <typename Window> void form_unit_select1::OpenWindow(QPointer<Window>& 
     window->activateWindow();
 }
 
-void form_unit_select1::Form_Load() {
+void ConfigurationScreen::Form_Load() {
     setWindowTitle(VersionCaption(CurrentBrandProfile().ConfigurationCaption));
     FormLoading = true;
 
@@ -289,35 +289,35 @@ void form_unit_select1::Form_Load() {
     FillLists();
 }
 
-void form_unit_select1::ApplyOptionBits() {
+void ConfigurationScreen::ApplyOptionBits() {
     const OptionVisibility shown = VisibilityForOptionBits(OptionBits);
     Frame_frequency->setVisible(shown.outputFrames);
     Frame_output_select->setVisible(shown.outputFrames);
     Command_rs485->setVisible(shown.serialButton);
 }
 
-void form_unit_select1::showEvent(QShowEvent* event) {
+void ConfigurationScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Form_Activate();
     if (!firstActivationStarted) {
         firstActivationStarted = true;
         // Once show() has returned: the full refresh waits for the meter for a second or more.
-        QTimer::singleShot(0, this, &form_unit_select1::FirstActivation);
+        QTimer::singleShot(0, this, &ConfigurationScreen::FirstActivation);
     }
 }
 
-void form_unit_select1::changeEvent(QEvent* event) {
+void ConfigurationScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
     QWidget::changeEvent(event);
 }
 
 // Every activation: the service-only button follows the service mode.
-void form_unit_select1::Form_Activate() {
+void ConfigurationScreen::Form_Activate() {
     Command_kfactor->setVisible(app.run.ServiceMode);
 }
 
-void form_unit_select1::FirstActivation() {
+void ConfigurationScreen::FirstActivation() {
     if (ExitRequested) {
         FormLoading = false;
         return;
@@ -350,7 +350,7 @@ void form_unit_select1::FirstActivation() {
     emit FirstRefreshDone();
 }
 
-void form_unit_select1::tmrPage_Timer() {
+void ConfigurationScreen::tmrPage_Timer() {
     // A slow or silent meter makes a tick outlast the interval: the next one waits its turn.
     if (PageTickBusy)
         return;
@@ -365,7 +365,7 @@ void form_unit_select1::tmrPage_Timer() {
     PageTickBusy = false;
 }
 
-void form_unit_select1::EnableWaitFlashMessage(int onTimeMs, int offTimeMs) {
+void ConfigurationScreen::EnableWaitFlashMessage(int onTimeMs, int offTimeMs) {
     lbl_wait_msg->show();
     lbl_wait_msg->raise();
     FlashOnTime = onTimeMs;
@@ -373,13 +373,13 @@ void form_unit_select1::EnableWaitFlashMessage(int onTimeMs, int offTimeMs) {
     tmrFlash.start();
 }
 
-void form_unit_select1::DisableWaitFlashMessage() {
+void ConfigurationScreen::DisableWaitFlashMessage() {
     tmrFlash.stop();
     lbl_wait_msg->hide();
     lbl_wait_msg->setText(QStringLiteral("Please Wait..."));
 }
 
-void form_unit_select1::tmrFlash_Timer() {
+void ConfigurationScreen::tmrFlash_Timer() {
     if (!lbl_wait_msg->isHidden()) {
         lbl_wait_msg->hide();
         tmrFlash.setInterval(FlashOffTime);
@@ -390,7 +390,7 @@ void form_unit_select1::tmrFlash_Timer() {
     }
 }
 
-void form_unit_select1::Command_print_Click() {
+void ConfigurationScreen::Command_print_Click() {
     if (!AcceptsClick())
         return;
     const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
@@ -421,14 +421,14 @@ bool PrintWindowImage(QWidget& window, QPrinter& printer) {
 }
 
 // Exit waits for the page timer: it stops itself at its next tick, after that tick's refresh.
-void form_unit_select1::Command_exit_Click() {
+void ConfigurationScreen::Command_exit_Click() {
     if (ExitRequested)
         return;
     ExitRequested = true;
     tmrShutdown.start(ShutdownIntervalMs);
 }
 
-void form_unit_select1::tmrShutdown_Timer() {
+void ConfigurationScreen::tmrShutdown_Timer() {
     if (tmrPage.isActive() || PageTickBusy || handlersRunning > 0)
         return;
     tmrShutdown.stop();
@@ -443,7 +443,7 @@ void form_unit_select1::tmrShutdown_Timer() {
     deleteLater();
 }
 
-void form_unit_select1::closeEvent(QCloseEvent* event) {
+void ConfigurationScreen::closeEvent(QCloseEvent* event) {
     if (shutdownDone) {
         event->accept();
         return;
@@ -455,11 +455,11 @@ void form_unit_select1::closeEvent(QCloseEvent* event) {
 
 // A click while another handler of this screen waits for the meter, or once Exit was pressed, is
 // ignored: its exchanges would take over the waiting one's reply.
-bool form_unit_select1::AcceptsClick() const {
+bool ConfigurationScreen::AcceptsClick() const {
     return !ExitRequested && handlersRunning == 0;
 }
 
-bool form_unit_select1::eventFilter(QObject* watched, QEvent* event) {
+bool ConfigurationScreen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         auto* box = qobject_cast<QLineEdit*>(watched);

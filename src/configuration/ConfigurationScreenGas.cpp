@@ -1,11 +1,11 @@
 // The configuration screen's gas selection: methane, air or the two-gas digester mix, with the mix
 // percentages and their check against 100 % and the meter's gas limit.
-#include "configuration/form_unit_select1.h"
+#include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/Prompts.h"
 #include "tables/NumberText.h"
 
@@ -28,7 +28,7 @@ void SetBackground(QLineEdit* box, const QColor& colour) {
 
 } // namespace
 
-void form_unit_select1::Display_gas_selection() {
+void ConfigurationScreen::Display_gas_selection() {
     HandlerScope scope(*this);
     const int code = static_cast<int>(RoundHalfEven(ReplyNumber(ReadSetting(app, 28))));
     // The screen's own selection must not be written back.
@@ -46,14 +46,14 @@ void form_unit_select1::Display_gas_selection() {
     GasDisplayBusy = false;
 }
 
-void form_unit_select1::Display_gas_percent() {
+void ConfigurationScreen::Display_gas_percent() {
     const int base = GasMixBase(app.run.FirmwareVersionNumber);
     for (int i = 0; i < 2; ++i)
         Text_mix_pct[static_cast<std::size_t>(i)]->setText(
             OneDecimal(ReplyNumber(ReadSetting(app, base + i))));
 }
 
-void form_unit_select1::CheckGasMix() {
+void ConfigurationScreen::CheckGasMix() {
     const int gasLimit = static_cast<int>(RoundHalfEven(ReplyNumber(ReadSetting(app, 222))));
     const GasMixVerdict verdict =
         CheckGasMixVerdict(Text_mix_pct[0]->text(), Text_mix_pct[1]->text(), gasLimit);
@@ -66,7 +66,7 @@ void form_unit_select1::CheckGasMix() {
 }
 
 // No loading guard: the screen's own selections are covered by GasDisplayBusy.
-void form_unit_select1::Combo_gas_select_Click(int position) {
+void ConfigurationScreen::Combo_gas_select_Click(int position) {
     if (GasDisplayBusy || position < 0)
         return;
     const std::optional<int> code = GasCodeForItem(Combo_gas_select->itemData(position).toInt());
@@ -77,7 +77,7 @@ void form_unit_select1::Combo_gas_select_Click(int position) {
     UpdateCfgScreen();
 }
 
-void form_unit_select1::Text_mix_pct_Click(int box) {
+void ConfigurationScreen::Text_mix_pct_Click(int box) {
     HandlerScope scope(*this);
     const int parameter = GasMixBase(app.run.FirmwareVersionNumber) + box;
     const QString answer = app.Ask().InputBox(QStringLiteral("Enter Gas Percent"), ValuePromptTitle);

@@ -1,4 +1,4 @@
-#include "main_window/ChartSettingsIo.h"
+#include "app/ChartSettingsIo.h"
 
 #include "platform/SettingsStore.h"
 #include "tables/NumberText.h"

@@ -6,17 +6,17 @@
 #include <QWidget>
 
 class AppState;
-class Form_cal_r_log;
+class CalLogViewer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class Form_Zero_check : public QWidget {
+class CalWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_Zero_check(AppState& app, QWidget* parent = nullptr);
-    ~Form_Zero_check() override;
+    explicit CalWindow(AppState& app, QWidget* parent = nullptr);
+    ~CalWindow() override;
 
     // One CAL run, or, while a run has the Close button disabled, the request that stops it.
     void Zero_Check_Verify();
@@ -49,7 +49,7 @@ public:
     QPushButton* Command_exit = nullptr;
 
     // The log viewer while it is open.
-    Form_cal_r_log* LogViewer() const { return logViewer; }
+    CalLogViewer* LogViewer() const { return logViewer; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,11 +60,11 @@ private:
     // happens when the last one returns.
     class HandlerScope {
     public:
-        explicit HandlerScope(Form_Zero_check* window);
+        explicit HandlerScope(CalWindow* window);
         ~HandlerScope();
         HandlerScope(const HandlerScope&) = delete;
         HandlerScope& operator=(const HandlerScope&) = delete;
-        QPointer<Form_Zero_check> window;
+        QPointer<CalWindow> window;
     };
 
     void BuildLayout();
@@ -81,7 +81,7 @@ private:
     QGroupBox* Frame_meter_tag = nullptr;
     QGroupBox* Frame_comment = nullptr;
     QGroupBox* Frame_text_log_filename = nullptr;
-    QPointer<Form_cal_r_log> logViewer;
+    QPointer<CalLogViewer> logViewer;
 
     // Last readings of the run.
     int Countdown = 1;

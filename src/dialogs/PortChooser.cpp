@@ -1,9 +1,9 @@
-#include "link/Form_com_select.h"
+#include "dialogs/PortChooser.h"
 
 #include "app/AppState.h"
 #include "link/Frames.h"
 #include "link/MeterLink.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/EventWait.h"
 #include "platform/Prompts.h"
@@ -26,7 +26,7 @@ const QString ChecksumKey = QStringLiteral("checksum_disabled");
 const QString MeterLineSettings = QStringLiteral("115200,n,8,1");
 } // namespace
 
-Form_com_select::Form_com_select(AppState& app, QWidget* parent)
+PortChooser::PortChooser(AppState& app, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       app(app), probePort(new SerialPort(*app.platform.ports, this)) {
@@ -52,14 +52,14 @@ Form_com_select::Form_com_select(AppState& app, QWidget* parent)
     Command_exit = new QPushButton(QStringLiteral("Exit"), this);
     Command_exit->setGeometry(TwipsRect(2880, 1080, 1215, 435));
 
-    connect(Command_ok, &QPushButton::clicked, this, &Form_com_select::OnOk);
-    connect(Command_exit, &QPushButton::clicked, this, &Form_com_select::OnExit);
-    connect(probePort, &SerialPort::Received, this, &Form_com_select::OnProbeReceived);
+    connect(Command_ok, &QPushButton::clicked, this, &PortChooser::OnOk);
+    connect(Command_exit, &QPushButton::clicked, this, &PortChooser::OnExit);
+    connect(probePort, &SerialPort::Received, this, &PortChooser::OnProbeReceived);
 }
 
-Form_com_select::~Form_com_select() = default;
+PortChooser::~PortChooser() = default;
 
-void Form_com_select::Load() {
+void PortChooser::Load() {
     setWindowTitle(VersionCaption(CurrentBrandProfile().PortChooserCaption));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -74,7 +74,7 @@ void Form_com_select::Load() {
     ready = true;
 }
 
-int Form_com_select::FindMeterPort(int preferredPort) {
+int PortChooser::FindMeterPort(int preferredPort) {
     long long stored = RoundHalfEven(ValueOfText(app.Settings().GetSetting(CommSection, PortKey)));
     long long current = 1;
     if (stored >= 1 && stored <= 254)
@@ -113,22 +113,22 @@ int Form_com_select::FindMeterPort(int preferredPort) {
     return 0;
 }
 
-void Form_com_select::OnProbeReceived() {
+void PortChooser::OnProbeReceived() {
     if (probePort->InBufferCount() == 0)
         return;
     if (AppendReceived(app.link, probePort->Read()))
         probePort->ClearInput();
 }
 
-int Form_com_select::SelectedPosition() const {
+int PortChooser::SelectedPosition() const {
     return Combo_port->currentIndex();
 }
 
-void Form_com_select::SelectPosition(int position) {
+void PortChooser::SelectPosition(int position) {
     Combo_port->setCurrentIndex(position >= 0 && position < Combo_port->count() ? position : -1);
 }
 
-bool Form_com_select::OpenMainPort(int position) {
+bool PortChooser::OpenMainPort(int position) {
     SerialPort& port = app.MainPort();
     port.SetSettings(MeterLineSettings);
     port.SetPortNumber(position);
@@ -148,7 +148,7 @@ bool Form_com_select::OpenMainPort(int position) {
     return true;
 }
 
-void Form_com_select::OnOk() {
+void PortChooser::OnOk() {
     const int position = SelectedPosition();
     if (position <= 0 || !OpenMainPort(position)) {
         const QString detail = position > 0 ? app.MainPort().LastError() : QString();
@@ -160,7 +160,7 @@ void Form_com_select::OnOk() {
     hide();
 }
 
-void Form_com_select::OnExit() {
+void PortChooser::OnExit() {
     exitChosen = true;
     PumpEventsOnce();
     app.platform.endProgram();
@@ -168,6 +168,6 @@ void Form_com_select::OnExit() {
 }
 
 // The close box (and Escape) discard the chooser; start-up then loads a new one.
-void Form_com_select::reject() {
+void PortChooser::reject() {
     hide();
 }

@@ -1,12 +1,12 @@
 // The configuration screen's setting edits: a click on a setting box asks for the value, sets it in
 // the meter and shows the meter's read-back, which is the verdict. The screen checks no range.
-#include "configuration/form_unit_select1.h"
+#include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
-#include "link/TypedReads.h"
-#include "main_window/BrandProfile.h"
+#include "app/TypedReads.h"
+#include "app/BrandProfile.h"
 #include "platform/Prompts.h"
 #include "tables/NumberText.h"
 
@@ -15,7 +15,7 @@
 
 #include <functional>
 
-struct form_unit_select1::SettingEdit {
+struct ConfigurationScreen::SettingEdit {
     enum class Then { Nothing, FullRefresh, FrequencyValues };
 
     QLineEdit* box = nullptr;
@@ -37,13 +37,13 @@ QString WithUnit(const QString& value, const QString& unit) {
 
 } // namespace
 
-QString form_unit_select1::MilliampUnit() const {
+QString ConfigurationScreen::MilliampUnit() const {
     constexpr int TemperaturePosition = 1;
     return MilliampUnitName(Combo_420_data_select->currentIndex() == TemperaturePosition, app.unitTables,
                             app.units);
 }
 
-void form_unit_select1::EditClicked(QLineEdit* box) {
+void ConfigurationScreen::EditClicked(QLineEdit* box) {
     if (!AcceptsClick())
         return;
     if (box == Text_pipe_id)
@@ -165,7 +165,7 @@ void form_unit_select1::EditClicked(QLineEdit* box) {
     RunSettingEdit(edit);
 }
 
-void form_unit_select1::RunSettingEdit(const SettingEdit& edit) {
+void ConfigurationScreen::RunSettingEdit(const SettingEdit& edit) {
     HandlerScope scope(*this);
     const QString answer = app.Ask().InputBox(edit.prompt, edit.title, {}, edit.masked);
     if (answer.isEmpty())
@@ -203,7 +203,7 @@ void form_unit_select1::RunSettingEdit(const SettingEdit& edit) {
 }
 
 // The pipe size goes with eight decimals, and the set's own reply carries the new value.
-void form_unit_select1::Text_pipe_id_Click() {
+void ConfigurationScreen::Text_pipe_id_Click() {
     HandlerScope scope(*this);
     const QString word = PipeUnitWord(SizeUnitName(app.unitTables, app.units.FlowUnitPosition));
     const QString answer = app.Ask().InputBox(QStringLiteral("Enter Pipe Id in ") + word, ValuePromptTitle);
@@ -215,7 +215,7 @@ void form_unit_select1::Text_pipe_id_Click() {
     Text_pipe_id->setText(WithUnit(FormatByMagnitude(ReplyNumber(reply)), word));
 }
 
-void form_unit_select1::Command_reset_total_Click() {
+void ConfigurationScreen::Command_reset_total_Click() {
     if (!AcceptsClick())
         return;
     HandlerScope scope(*this);
@@ -223,7 +223,7 @@ void form_unit_select1::Command_reset_total_Click() {
         app.Ask().MsgBox(QStringLiteral("No response detected"));
 }
 
-void form_unit_select1::Command_reset_crc_Click() {
+void ConfigurationScreen::Command_reset_crc_Click() {
     if (!AcceptsClick())
         return;
     HandlerScope scope(*this);

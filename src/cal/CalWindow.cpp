@@ -1,14 +1,14 @@
-#include "cal/Form_Zero_check.h"
+#include "cal/CalWindow.h"
 
 #include "app/AppState.h"
 #include "cal/CalLog.h"
 #include "cal/CalRun.h"
 #include "cal/Certificate.h"
-#include "cal/Form_cal_r_log.h"
+#include "cal/CalLogViewer.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
 #include "link/MeterLink.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
@@ -37,23 +37,23 @@ QLineEdit* FramedBox(QGroupBox* frame, int widthTwips, const QString& text) {
 }
 } // namespace
 
-Form_Zero_check::HandlerScope::HandlerScope(Form_Zero_check* window) : window(window) {
+CalWindow::HandlerScope::HandlerScope(CalWindow* window) : window(window) {
     ++window->handlersRunning;
 }
 
-Form_Zero_check::HandlerScope::~HandlerScope() {
+CalWindow::HandlerScope::~HandlerScope() {
     if (window && --window->handlersRunning == 0 && window->unloadPending)
         window->deleteLater();
 }
 
-Form_Zero_check::Form_Zero_check(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
+CalWindow::CalWindow(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     Form_Load();
 }
 
-Form_Zero_check::~Form_Zero_check() = default;
+CalWindow::~CalWindow() = default;
 
-void Form_Zero_check::BuildLayout() {
+void CalWindow::BuildLayout() {
     setFixedSize(TwipsToPixels(6720), TwipsToPixels(4440));
 
     Command_verify = new QPushButton(QStringLiteral("Perform CAL"), this);
@@ -95,14 +95,14 @@ void Form_Zero_check::BuildLayout() {
     Command_exit = new QPushButton(QStringLiteral("Close"), this);
     Command_exit->setGeometry(TwipsRect(4680, 3660, 1800, 495));
 
-    connect(Command_verify, &QPushButton::clicked, this, &Form_Zero_check::Zero_Check_Verify);
-    connect(Command_filename, &QPushButton::clicked, this, &Form_Zero_check::OnFilename);
-    connect(Command_log, &QPushButton::clicked, this, &Form_Zero_check::OnLog);
-    connect(Command_certificate, &QPushButton::clicked, this, &Form_Zero_check::OnCertificate);
-    connect(Command_exit, &QPushButton::clicked, this, &Form_Zero_check::OnExit);
+    connect(Command_verify, &QPushButton::clicked, this, &CalWindow::Zero_Check_Verify);
+    connect(Command_filename, &QPushButton::clicked, this, &CalWindow::OnFilename);
+    connect(Command_log, &QPushButton::clicked, this, &CalWindow::OnLog);
+    connect(Command_certificate, &QPushButton::clicked, this, &CalWindow::OnCertificate);
+    connect(Command_exit, &QPushButton::clicked, this, &CalWindow::OnExit);
 }
 
-void Form_Zero_check::Form_Load() {
+void CalWindow::Form_Load() {
     const BrandProfile& profile = CurrentBrandProfile();
     setWindowTitle(VersionCaption(profile.CalWindowCaption));
     Command_verify->setText(profile.CalStartCaption);
@@ -117,19 +117,19 @@ void Form_Zero_check::Form_Load() {
 }
 
 // Closing from the title bar is refused while a run holds the Close button disabled.
-void Form_Zero_check::closeEvent(QCloseEvent* event) {
+void CalWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (Command_exit->isEnabled())
         Unload();
 }
 
 // Shown again before a pending unload happened: the window stays.
-void Form_Zero_check::showEvent(QShowEvent* event) {
+void CalWindow::showEvent(QShowEvent* event) {
     unloadPending = false;
     QWidget::showEvent(event);
 }
 
-void Form_Zero_check::Unload() {
+void CalWindow::Unload() {
     hide();
     if (handlersRunning > 0)
         unloadPending = true;
@@ -137,18 +137,18 @@ void Form_Zero_check::Unload() {
         deleteLater();
 }
 
-void Form_Zero_check::OnExit() {
+void CalWindow::OnExit() {
     app.Settings().SaveSetting(ZroSection, FilenameKey, CalLogFilename);
     Unload();
 }
 
-void Form_Zero_check::EnableAfterRun(bool on) {
+void CalWindow::EnableAfterRun(bool on) {
     Command_log->setEnabled(on);
     Command_certificate->setEnabled(on);
     Command_exit->setEnabled(on);
 }
 
-void Form_Zero_check::Zero_Check_Verify() {
+void CalWindow::Zero_Check_Verify() {
     HandlerScope scope(this);
     MeterLink& link = app.Link();
     QString reply;
@@ -276,7 +276,7 @@ void Form_Zero_check::Zero_Check_Verify() {
     running = false;
 }
 
-void Form_Zero_check::OnFilename() {
+void CalWindow::OnFilename() {
     HandlerScope scope(this);
     const QString chosen = ChooseFile(app, CalLogFilename);
     if (!scope.window)
@@ -299,16 +299,16 @@ void Form_Zero_check::OnFilename() {
         app.Ask().MsgBox(QStringLiteral("Error in Creating Folder, Err =") + FolderCodeText(code));
 }
 
-void Form_Zero_check::OnCertificate() {
+void CalWindow::OnCertificate() {
     HandlerScope scope(this);
     // The export waits for the office program; the window may be closed meanwhile.
     const QString logPath = CalLogFilename;
     MakeCalCertificate(app, logPath, Command_certificate);
 }
 
-void Form_Zero_check::OnLog() {
+void CalWindow::OnLog() {
     if (logViewer.isNull()) {
-        logViewer = new Form_cal_r_log(CalLogFilename, this);
+        logViewer = new CalLogViewer(CalLogFilename, this);
         logViewer->setAttribute(Qt::WA_DeleteOnClose);
     }
     logViewer->show();

@@ -1,7 +1,7 @@
-#include "dialogs/Form_file_select.h"
+#include "dialogs/FileChooserWindow.h"
 
 #include "configuration/FolderProcedures.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -52,7 +52,7 @@ QString PickedFilePath(const QString& folderPath, const QString& fileName) {
     return folderPath + QDir::separator() + fileName;
 }
 
-Form_file_select::Form_file_select(QWidget* parent)
+FileChooserWindow::FileChooserWindow(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
     setWindowTitle(QStringLiteral("Enter or select filename"));
@@ -90,12 +90,12 @@ Form_file_select::Form_file_select(QWidget* parent)
     Command_ok = new QPushButton(QStringLiteral("OK"), this);
     Command_ok->setGeometry(TwipsRect(7920, 5160, 735, 375));
 
-    connect(Drive_list, &QComboBox::currentIndexChanged, this, &Form_file_select::OnDriveChanged);
+    connect(Drive_list, &QComboBox::currentIndexChanged, this, &FileChooserWindow::OnDriveChanged);
     connect(Dir_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &Form_file_select::OnFolderChanged);
-    connect(File_list, &QListView::clicked, this, &Form_file_select::OnFileClicked);
-    connect(Command_ok, &QPushButton::clicked, this, &Form_file_select::OnOk);
-    connect(Command_cancel, &QPushButton::clicked, this, &Form_file_select::OnCancel);
+            &FileChooserWindow::OnFolderChanged);
+    connect(File_list, &QListView::clicked, this, &FileChooserWindow::OnFileClicked);
+    connect(Command_ok, &QPushButton::clicked, this, &FileChooserWindow::OnOk);
+    connect(Command_cancel, &QPushButton::clicked, this, &FileChooserWindow::OnCancel);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -110,9 +110,9 @@ Form_file_select::Form_file_select(QWidget* parent)
         SelectFolder(FolderOfPath(defaultFolder));
 }
 
-Form_file_select::~Form_file_select() = default;
+FileChooserWindow::~FileChooserWindow() = default;
 
-void Form_file_select::ApplyProposedPath(const QString& path) {
+void FileChooserWindow::ApplyProposedPath(const QString& path) {
     Text_path->setText(path);
     const QString drive = DriveOfPath(path, DriveRoots());
     if (!drive.isEmpty() && !SelectDrive(drive))
@@ -121,14 +121,14 @@ void Form_file_select::ApplyProposedPath(const QString& path) {
         SelectFolder(FolderOfPath(path));
 }
 
-QStringList Form_file_select::DriveRoots() const {
+QStringList FileChooserWindow::DriveRoots() const {
     QStringList roots;
     for (int i = 0; i < Drive_list->count(); ++i)
         roots << Drive_list->itemText(i);
     return roots;
 }
 
-void Form_file_select::RefreshDrives() {
+void FileChooserWindow::RefreshDrives() {
     QStringList texts;
     QStringList roots;
 #ifdef Q_OS_WIN
@@ -159,7 +159,7 @@ void Form_file_select::RefreshDrives() {
         Drive_list->setCurrentIndex(FindDrive(DriveOfPath(FolderPath(), DriveRoots())));
 }
 
-int Form_file_select::FindDrive(const QString& drive) const {
+int FileChooserWindow::FindDrive(const QString& drive) const {
     for (int i = 0; i < Drive_list->count(); ++i) {
         if (Drive_list->itemText(i).compare(drive, DriveCase) == 0)
             return i;
@@ -167,7 +167,7 @@ int Form_file_select::FindDrive(const QString& drive) const {
     return -1;
 }
 
-bool Form_file_select::SelectDrive(const QString& drive) {
+bool FileChooserWindow::SelectDrive(const QString& drive) {
     const int index = FindDrive(drive);
     if (index < 0)
         return false;
@@ -175,7 +175,7 @@ bool Form_file_select::SelectDrive(const QString& drive) {
     return true;
 }
 
-bool Form_file_select::SelectFolder(const QString& folder) {
+bool FileChooserWindow::SelectFolder(const QString& folder) {
     if (folder.isEmpty() || QDir::isRelativePath(folder))
         return false;
     const QFileInfo info(folder);
@@ -195,47 +195,47 @@ bool Form_file_select::SelectFolder(const QString& folder) {
     return true;
 }
 
-QString Form_file_select::PathText() const {
+QString FileChooserWindow::PathText() const {
     return Text_path->text();
 }
 
-QString Form_file_select::Drive() const {
+QString FileChooserWindow::Drive() const {
     return Drive_list->currentText();
 }
 
-QString Form_file_select::FolderPath() const {
+QString FileChooserWindow::FolderPath() const {
     const QModelIndex current = Dir_list->currentIndex();
     return current.isValid() ? QDir::toNativeSeparators(folderModel->filePath(current)) : QString();
 }
 
-void Form_file_select::OnDriveChanged(int index) {
+void FileChooserWindow::OnDriveChanged(int index) {
     if (index >= 0)
         SelectFolder(Drive_list->itemData(index).toString());
 }
 
-void Form_file_select::OnFolderChanged(const QModelIndex& current) {
+void FileChooserWindow::OnFolderChanged(const QModelIndex& current) {
     if (!current.isValid())
         return;
     const QString folder = folderModel->filePath(current);
     File_list->setRootIndex(fileModel->setRootPath(folder));
 }
 
-void Form_file_select::OnFileClicked(const QModelIndex& index) {
+void FileChooserWindow::OnFileClicked(const QModelIndex& index) {
     if (index.isValid())
         Text_path->setText(PickedFilePath(FolderPath(), fileModel->fileName(index)));
 }
 
-void Form_file_select::OnOk() {
+void FileChooserWindow::OnOk() {
     hide();
 }
 
-void Form_file_select::OnCancel() {
+void FileChooserWindow::OnCancel() {
     Text_path->clear();
     hide();
 }
 
 // The close box discards the chooser; the waiting use makes a fresh one.
-void Form_file_select::closeEvent(QCloseEvent* event) {
+void FileChooserWindow::closeEvent(QCloseEvent* event) {
     discarded = true;
     event->accept();
 }

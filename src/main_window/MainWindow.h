@@ -9,23 +9,23 @@
 #include <array>
 
 class AppState;
-class Form_Chart;
-class Form_com_select;
-class Form_simulation;
-class Form_log_recorder;
-class form_unit_select1;
-class Form_Zero_check;
+class ChartWindow;
+class PortChooser;
+class SimulationWindow;
+class DataLoggerWindow;
+class ConfigurationScreen;
+class CalWindow;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TrendChart;
 
-class Form_main : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_main(AppState& app, QWidget* parent = nullptr);
-    ~Form_main() override;
+    explicit MainWindow(AppState& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence. Returns when the port is open and the refresh timer runs (true), or
     // when the technician chose Exit in the port chooser (false).
@@ -75,14 +75,14 @@ public:
     QPushButton* Command_exit = nullptr;
     QTimer tmrRefresh;
 
-    Form_com_select* PortChooser() const;
+    PortChooser* CurrentPortChooser() const;
 
     std::array<double, 2> MainChartReference{};
-    std::array<QPointer<Form_Chart>, 2> chartWindows;
-    QPointer<Form_simulation> simulationWindow;
-    QPointer<Form_Zero_check> calWindow;
-    QPointer<form_unit_select1> configScreen;
-    QPointer<Form_log_recorder> logRecorder;
+    std::array<QPointer<ChartWindow>, 2> chartWindows;
+    QPointer<SimulationWindow> simulationWindow;
+    QPointer<CalWindow> calWindow;
+    QPointer<ConfigurationScreen> configScreen;
+    QPointer<DataLoggerWindow> logRecorder;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -99,7 +99,7 @@ private:
     void ShowCalWindow();
 
     AppState& app;
-    QPointer<Form_com_select> chooser;
+    QPointer<PortChooser> chooser;
     QGroupBox* Frame_total = nullptr;
     QGroupBox* Frame_elapsed = nullptr;
     bool ending = false;

@@ -16,12 +16,12 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-class Form_simulation : public QWidget {
+class SimulationWindow : public QWidget {
     Q_OBJECT
 public:
     // The refresh timer is the main window's; it must outlive every unload of this window.
-    Form_simulation(AppState& app, QTimer& refreshTimer, QWidget* parent = nullptr);
-    ~Form_simulation() override;
+    SimulationWindow(AppState& app, QTimer& refreshTimer, QWidget* parent = nullptr);
+    ~SimulationWindow() override;
 
     // Caption, access password, the two simulation values and the meter's simulation state; then
     // the refresh timer runs again. Called with the refresh timer stopped, before the window shows.
@@ -44,8 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using HandlerScope = WindowHandlerScope<Form_simulation>;
-    friend class WindowHandlerScope<Form_simulation>;
+    using HandlerScope = WindowHandlerScope<SimulationWindow>;
+    friend class WindowHandlerScope<SimulationWindow>;
 
     void BuildLayout();
     void Command_start_Click();

@@ -22,11 +22,11 @@ QString DriveOfPath(const QString& path, const QStringList& driveRoots);
 // A root folder already ends in the separator and so gives two; the file system does not mind.
 QString PickedFilePath(const QString& folderPath, const QString& fileName);
 
-class Form_file_select : public QWidget {
+class FileChooserWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_file_select(QWidget* parent = nullptr);
-    ~Form_file_select() override;
+    explicit FileChooserWindow(QWidget* parent = nullptr);
+    ~FileChooserWindow() override;
 
     // A use's proposed path: into the box, then its drive and folder into the lists. A drive or
     // folder that cannot be selected ends the settings there; the box keeps the text.

@@ -1,8 +1,8 @@
-#include "simulation/Form_simulation.h"
+#include "simulation/SimulationWindow.h"
 
 #include "app/AppState.h"
 #include "link/MeterLink.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
@@ -21,14 +21,14 @@ const QString StartCaption = QStringLiteral("&Start Simulation");
 const QString HaltCaption = QStringLiteral("&Halt Simulation");
 } // namespace
 
-Form_simulation::Form_simulation(AppState& app, QTimer& refreshTimer, QWidget* parent)
+SimulationWindow::SimulationWindow(AppState& app, QTimer& refreshTimer, QWidget* parent)
     : QWidget(parent, Qt::Window), app(app), refreshTimer(refreshTimer), meter(app.Link(), app.link) {
     BuildLayout();
 }
 
-Form_simulation::~Form_simulation() = default;
+SimulationWindow::~SimulationWindow() = default;
 
-void Form_simulation::BuildLayout() {
+void SimulationWindow::BuildLayout() {
     setFixedSize(TwipsToPixels(6495), TwipsToPixels(5625));
     QFont large = font();
     large.setPointSize(12);
@@ -63,11 +63,11 @@ void Form_simulation::BuildLayout() {
     Command_exit->setFont(large);
     Command_exit->setGeometry(TwipsRect(360, 4440, 5655, 615));
 
-    connect(Command_start, &QPushButton::clicked, this, &Form_simulation::Command_start_Click);
-    connect(Command_exit, &QPushButton::clicked, this, &Form_simulation::Command_exit_Click);
+    connect(Command_start, &QPushButton::clicked, this, &SimulationWindow::Command_start_Click);
+    connect(Command_exit, &QPushButton::clicked, this, &SimulationWindow::Command_exit_Click);
 }
 
-void Form_simulation::Load() {
+void SimulationWindow::Load() {
     HandlerScope scope(*this);
     setWindowTitle(VersionCaption(CurrentBrandProfile().SimulationCaption));
 
@@ -92,7 +92,7 @@ void Form_simulation::Load() {
     refreshTimer.start();
 }
 
-void Form_simulation::closeEvent(QCloseEvent* event) {
+void SimulationWindow::closeEvent(QCloseEvent* event) {
     // The close box says nothing to the meter: a running simulation goes on.
     event->accept();
     if (unloaded)
@@ -103,7 +103,7 @@ void Form_simulation::closeEvent(QCloseEvent* event) {
         deleteLater();
 }
 
-bool Form_simulation::eventFilter(QObject* watched, QEvent* event) {
+bool SimulationWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Text_flow)
@@ -118,7 +118,7 @@ bool Form_simulation::eventFilter(QObject* watched, QEvent* event) {
 
 // While another handler of this window waits for the meter, a click on Start/Halt or on a value box
 // is ignored: its exchanges would take over the waiting one's reply.
-void Form_simulation::Command_start_Click() {
+void SimulationWindow::Command_start_Click() {
     if (handlersRunning > 0 || unloaded)
         return;
     HandlerScope scope(*this);
@@ -144,7 +144,7 @@ void Form_simulation::Command_start_Click() {
 
 // Exit also works while another handler waits: the technician wants the simulation halted and the
 // window gone; the waiting handler stops at its next step.
-void Form_simulation::Command_exit_Click() {
+void SimulationWindow::Command_exit_Click() {
     if (exiting || unloaded)
         return;
     exiting = true;
@@ -154,7 +154,7 @@ void Form_simulation::Command_exit_Click() {
     close();
 }
 
-void Form_simulation::EditValue(int parameter, const QString& prompt, const QString& title, QLineEdit* box) {
+void SimulationWindow::EditValue(int parameter, const QString& prompt, const QString& title, QLineEdit* box) {
     if (handlersRunning > 0 || unloaded)
         return;
     HandlerScope scope(*this);
@@ -167,7 +167,7 @@ void Form_simulation::EditValue(int parameter, const QString& prompt, const QStr
     box->setText(meter.ReadValueOnce(parameter));
 }
 
-void Form_simulation::ShowSimulating(bool running) {
+void SimulationWindow::ShowSimulating(bool running) {
     simulating = running;
     Command_start->setText(running ? HaltCaption : StartCaption);
     Check_flow_sim->setEnabled(!running);

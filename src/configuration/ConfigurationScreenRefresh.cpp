@@ -1,12 +1,12 @@
 // The configuration screen's refresh procedures: the full refresh of every setting and the live
 // refresh of the page timer.
-#include "configuration/form_unit_select1.h"
+#include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "link/MeterLink.h"
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "tables/NumberText.h"
 
 #include <QComboBox>
@@ -30,7 +30,7 @@ bool IsReadFailureText(const QString& text) {
 } // namespace
 
 // Every step runs even when an earlier one fails: a failed read shows 0 or an empty text.
-void form_unit_select1::UpdateCfgScreen() {
+void ConfigurationScreen::UpdateCfgScreen() {
     HandlerScope scope(*this);
     const UnitTables& tables = app.unitTables;
     const auto flowUnit = [&] { return FlowUnitName(tables, app.units.FlowUnitPosition); };
@@ -88,7 +88,7 @@ void form_unit_select1::UpdateCfgScreen() {
     ApplyOptionBits();
 }
 
-void form_unit_select1::updateProcessVariables() {
+void ConfigurationScreen::updateProcessVariables() {
     const UnitTables& tables = app.unitTables;
     QString reply = ReadSetting(app, 15);
     Text_csv->setText(reply.isEmpty() ? NoResponse
@@ -131,7 +131,7 @@ void form_unit_select1::updateProcessVariables() {
                                         : QStringLiteral("Alarm:") + ReplyValueField(reply));
 }
 
-void form_unit_select1::updateAlarms() {
+void ConfigurationScreen::updateAlarms() {
     const QString reply = ReadSetting(app, 106);
     const ConfigAlarmList alarms = DecodeConfigAlarms(reply, !reply.isEmpty());
     if (alarms.word)
@@ -144,14 +144,14 @@ void form_unit_select1::updateAlarms() {
         lblAlarms[line]->setText(alarms.lines.value(static_cast<qsizetype>(line)));
 }
 
-void form_unit_select1::UpdatePasswordLevel() {
+void ConfigurationScreen::UpdatePasswordLevel() {
     const double level = ReplyNumber(ReadSetting(app, 17));
     lblPasswordLevel->setText(QStringLiteral("Password Level:") +
                               FormatNumber(static_cast<double>(RoundHalfEven(level)), QStringLiteral("0")));
 }
 
 // The meter relates the four values; the screen only shows them.
-void form_unit_select1::UpdateFreqValues() {
+void ConfigurationScreen::UpdateFreqValues() {
     const auto plain = [&](int parameter) {
         return PlainNumberText(ReplyNumber(ReadSetting(app, parameter)));
     };

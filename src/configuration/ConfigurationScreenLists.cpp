@@ -1,12 +1,12 @@
 // The configuration screen's lists: units, display lines, 4-20 mA output, fault action, digital
 // output and frequency output mode. Choosing an entry writes its position to the meter at once.
-#include "configuration/form_unit_select1.h"
+#include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "link/MeterLink.h"
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "tables/NumberText.h"
 
 #include <QComboBox>
@@ -27,7 +27,7 @@ void Fill(QComboBox* list, const QStringList& entries) {
 
 } // namespace
 
-void form_unit_select1::FillLists() {
+void ConfigurationScreen::FillLists() {
     // The position is the flow unit position of the unit tables, not the meter's code.
     Fill(Combo_flo_unit,
          {"SCFM",    "SCFH",  "NM3/hr", "NM3/min", "Kg/hr", "Kg/min", "Kg/sec", "Lbs/hr", "Lbs/min",
@@ -59,7 +59,7 @@ void form_unit_select1::FillLists() {
 }
 
 // A position the list does not have leaves its selection as it is.
-void form_unit_select1::SelectPosition(QComboBox* list, int position) {
+void ConfigurationScreen::SelectPosition(QComboBox* list, int position) {
     if (position >= 0 && position < list->count())
         list->setCurrentIndex(position);
 }
@@ -67,17 +67,17 @@ void form_unit_select1::SelectPosition(QComboBox* list, int position) {
 // The unit lists showing what the meter reports: that is not a choice of the technician's, and
 // writing it back would change the meter (a flow code of 12 to 14 shows as SCFM and would be set
 // to SCFM).
-void form_unit_select1::ShowUnitPosition(QComboBox* list, int position) {
+void ConfigurationScreen::ShowUnitPosition(QComboBox* list, int position) {
     const QSignalBlocker quiet(list);
     SelectPosition(list, position);
 }
 
-void form_unit_select1::EnableUnitLists(bool enabled) {
+void ConfigurationScreen::EnableUnitLists(bool enabled) {
     for (QComboBox* list : {Combo_flo_unit, Combo_temp_unit, Combo_press_unit})
         list->setEnabled(enabled);
 }
 
-void form_unit_select1::UnitList_Click(QComboBox* list, int position) {
+void ConfigurationScreen::UnitList_Click(QComboBox* list, int position) {
     if (FormLoading || position < 0)
         return;
     HandlerScope scope(*this);
@@ -108,7 +108,7 @@ void form_unit_select1::UnitList_Click(QComboBox* list, int position) {
 }
 
 // The display lines are written without read-back or refresh.
-void form_unit_select1::DisplayLine_Click(QComboBox* list, int parameter, int position) {
+void ConfigurationScreen::DisplayLine_Click(QComboBox* list, int parameter, int position) {
     if (FormLoading || position < 0)
         return;
     HandlerScope scope(*this);
@@ -118,7 +118,7 @@ void form_unit_select1::DisplayLine_Click(QComboBox* list, int parameter, int po
 }
 
 // No loading guard: the first refresh writes back the value it has just read.
-void form_unit_select1::Combo_420_data_select_Click(int position) {
+void ConfigurationScreen::Combo_420_data_select_Click(int position) {
     if (position < 0)
         return;
     HandlerScope scope(*this);
@@ -126,7 +126,7 @@ void form_unit_select1::Combo_420_data_select_Click(int position) {
     UpdateCfgScreen();
 }
 
-void form_unit_select1::Combo_namur_Click(int position) {
+void ConfigurationScreen::Combo_namur_Click(int position) {
     if (position < 0)
         return;
     HandlerScope scope(*this);
@@ -134,7 +134,7 @@ void form_unit_select1::Combo_namur_Click(int position) {
     UpdateCfgScreen();
 }
 
-void form_unit_select1::cmbOutputSelect_Click(int position) {
+void ConfigurationScreen::cmbOutputSelect_Click(int position) {
     if (position < 0)
         return;
     constexpr int FrequencyOutput = 1;
@@ -156,11 +156,11 @@ void form_unit_select1::cmbOutputSelect_Click(int position) {
 }
 
 // The mode is the screen's own: it only decides which frequency box can be edited.
-void form_unit_select1::cmbFrequencyOutput_Click(int position) {
+void ConfigurationScreen::cmbFrequencyOutput_Click(int position) {
     cmbFrequencyOutputApply(position);
 }
 
-void form_unit_select1::cmbFrequencyOutputApply(int position) {
+void ConfigurationScreen::cmbFrequencyOutputApply(int position) {
     const std::array<bool, 4> enabled = FrequencyBoxesEnabled(position);
     const std::array<QLineEdit*, 4> boxes{Text_maxfreq, Text_maxflo, Text_pu, Text_up};
     for (std::size_t i = 0; i < boxes.size(); ++i)

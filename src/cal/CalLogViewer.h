@@ -6,12 +6,12 @@
 class QPlainTextEdit;
 class QPushButton;
 
-class Form_cal_r_log : public QWidget {
+class CalLogViewer : public QWidget {
     Q_OBJECT
 public:
     // Reads the log once, here; a record written while the viewer is open shows the next time
     // it is opened.
-    explicit Form_cal_r_log(const QString& calLogFilename, QWidget* parent = nullptr);
+    explicit CalLogViewer(const QString& calLogFilename, QWidget* parent = nullptr);
 
     QPlainTextEdit* Text_log = nullptr;
     QPushButton* Command_exit = nullptr;

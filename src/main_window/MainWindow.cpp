@@ -1,14 +1,14 @@
-#include "main_window/Form_main.h"
+#include "main_window/MainWindow.h"
 
 #include "app/AppState.h"
-#include "link/Form_com_select.h"
+#include "dialogs/PortChooser.h"
 #include "link/MeterLink.h"
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "logger/DataLogRun.h"
 #include "main_window/AccessPassword.h"
 #include "main_window/Alarms.h"
-#include "main_window/BrandProfile.h"
-#include "main_window/ChartSettingsIo.h"
+#include "app/BrandProfile.h"
+#include "app/ChartSettingsIo.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
@@ -63,23 +63,23 @@ QLineEdit* ReadingFrame(QWidget* parent, const QString& caption, const QRect& pl
 
 } // namespace
 
-Form_main::Form_main(AppState& app, QWidget* parent)
+MainWindow::MainWindow(AppState& app, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), app(app) {
     BuildLayout();
     tmrRefresh.setInterval(100);
-    connect(&tmrRefresh, &QTimer::timeout, this, &Form_main::OnRefreshTick);
+    connect(&tmrRefresh, &QTimer::timeout, this, &MainWindow::OnRefreshTick);
 }
 
 // The last port chooser stays behind hidden after start-up; it goes with the main window.
-Form_main::~Form_main() {
+MainWindow::~MainWindow() {
     delete chooser;
 }
 
-Form_com_select* Form_main::PortChooser() const {
+PortChooser* MainWindow::CurrentPortChooser() const {
     return chooser.data();
 }
 
-void Form_main::BuildLayout() {
+void MainWindow::BuildLayout() {
     setFont(FormFont(9.75));
     setFixedSize(TwipsToPixels(12720), TwipsToPixels(9060));
 
@@ -132,17 +132,17 @@ void Form_main::BuildLayout() {
     Command_exit = new QPushButton(QStringLiteral("E&xit"), this);
     Command_exit->setGeometry(TwipsRect(11280, 8160, 1092, 612));
     Command_exit->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFC0C0; }"));
-    connect(Command_exit, &QPushButton::clicked, this, &Form_main::Shutdown);
-    connect(Command_reset_total, &QPushButton::clicked, this, &Form_main::OnResetTotal);
-    connect(Command_charts, &QPushButton::clicked, this, &Form_main::OnCharts);
-    connect(Command_data_log, &QPushButton::clicked, this, &Form_main::OnDataLog);
-    connect(Command_configure, &QPushButton::clicked, this, &Form_main::OnConfigure);
-    connect(Command_simulation, &QPushButton::clicked, this, &Form_main::OnSimulation);
-    connect(Command_cal, &QPushButton::clicked, this, &Form_main::OnCal);
+    connect(Command_exit, &QPushButton::clicked, this, &MainWindow::Shutdown);
+    connect(Command_reset_total, &QPushButton::clicked, this, &MainWindow::OnResetTotal);
+    connect(Command_charts, &QPushButton::clicked, this, &MainWindow::OnCharts);
+    connect(Command_data_log, &QPushButton::clicked, this, &MainWindow::OnDataLog);
+    connect(Command_configure, &QPushButton::clicked, this, &MainWindow::OnConfigure);
+    connect(Command_simulation, &QPushButton::clicked, this, &MainWindow::OnSimulation);
+    connect(Command_cal, &QPushButton::clicked, this, &MainWindow::OnCal);
 }
 
 // The four lines that join the Total and Elapsed Time frames to their reset button.
-void Form_main::paintEvent(QPaintEvent* event) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
@@ -154,7 +154,7 @@ void Form_main::paintEvent(QPaintEvent* event) {
     }
 }
 
-bool Form_main::Load() {
+bool MainWindow::Load() {
     const BrandProfile& profile = CurrentBrandProfile();
     Command_cal->setText(profile.CalButtonCaption);
     setWindowTitle(ApplicationTitle() + QStringLiteral(" Version ") + VersionText());
@@ -166,10 +166,10 @@ bool Form_main::Load() {
 
     // The chooser either opens the port or ends the program; its close box brings a new one.
     for (;;) {
-        chooser = new Form_com_select(app);
+        chooser = new PortChooser(app);
         chooser->setAttribute(Qt::WA_DeleteOnClose, false);
         chooser->Load();
-        const QPointer<Form_com_select> shown = chooser;
+        const QPointer<PortChooser> shown = chooser;
         WaitUntil([shown] { return shown.isNull() || !shown->isVisible(); });
         if (chooser.isNull() || chooser->ExitChosen())
             return false;
@@ -182,7 +182,7 @@ bool Form_main::Load() {
     return true;
 }
 
-void Form_main::StartupAfterPortChosen() {
+void MainWindow::StartupAfterPortChosen() {
     QString reply;
     app.Link().Transact(QStringLiteral("R 124\r"), reply);
     if (RoundHalfEven(ValueOfText(reply.mid(5))) > 0)
@@ -201,7 +201,7 @@ void Form_main::StartupAfterPortChosen() {
     tmrRefresh.start();
 }
 
-void Form_main::initUpdateRates() {
+void MainWindow::initUpdateRates() {
     for (int chart = 0; chart < 2; ++chart) {
         const double sampleTime =
             ChartNumberSetting(app.Settings(), QStringLiteral("ChartSampleTime") + QString::number(chart), 2);
@@ -215,7 +215,7 @@ void Form_main::initUpdateRates() {
     app.run.NextPanelRefresh = now + app.run.PanelRefreshPeriod / SecondsPerDay;
 }
 
-void Form_main::OnRefreshTick() {
+void MainWindow::OnRefreshTick() {
     RunState& run = app.run;
     const double t = app.platform.clock->Now();
 
@@ -261,7 +261,7 @@ void Form_main::OnRefreshTick() {
     }
 }
 
-void Form_main::RefreshPanel() {
+void MainWindow::RefreshPanel() {
     RefreshUnits(app);
     txtFlow->setText(ReadParameterScaled(app, 0, 0) + QLatin1Char(' ') + app.units.FlowUnitText);
     txtTemperature->setText(ReadParameterScaled(app, 12, 10) + QLatin1Char(' ') +
@@ -271,7 +271,7 @@ void Form_main::RefreshPanel() {
     DecodeAlarms();
 }
 
-void Form_main::DecodeAlarms() {
+void MainWindow::DecodeAlarms() {
     const bool read = app.Link().Transact(QStringLiteral("R 106\r"), app.link.LastReply);
     const AlarmPanel panel = DecodeStatusReply(app.link.LastReply, read);
     for (int line = 0; line < static_cast<int>(lblAlarms.size()); ++line) {
@@ -282,18 +282,18 @@ void Form_main::DecodeAlarms() {
     }
 }
 
-void Form_main::OnConfigure() {
+void MainWindow::OnConfigure() {
     if (!PassGuard(app))
         return;
     ShowConfiguration();
 }
 
-void Form_main::OnDataLog() {
+void MainWindow::OnDataLog() {
     if (PassGuard(app))
         ShowDataLogger();
 }
 
-void Form_main::OnResetTotal() {
+void MainWindow::OnResetTotal() {
     if (!PassGuard(app))
         return;
     QString reply;
@@ -302,17 +302,17 @@ void Form_main::OnResetTotal() {
         app.Ask().MsgBox(QStringLiteral("No response detected"));
 }
 
-void Form_main::OnSimulation() {
+void MainWindow::OnSimulation() {
     if (PassGuard(app))
         app.run.SimulationRequested = true;
 }
 
-void Form_main::OnCal() {
+void MainWindow::OnCal() {
     if (PassGuard(app))
         ShowCalWindow();
 }
 
-void Form_main::Shutdown() {
+void MainWindow::Shutdown() {
     if (ending)
         return;
     ending = true;
@@ -331,18 +331,18 @@ void Form_main::Shutdown() {
 }
 
 // The program ends at once, but samples logged since the last periodic save are not thrown away.
-void Form_main::SaveLogBeforeEnd() {
+void MainWindow::SaveLogBeforeEnd() {
     if (app.logger.Run)
         app.logger.Run->SaveBeforeProgramEnd();
 }
 
-void Form_main::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && app.platform.userName)
         app.run.LogonUserName = app.platform.userName();
     QWidget::changeEvent(event);
 }
 
-void Form_main::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // The close box ends the program without a word to the meter.
     tmrRefresh.stop();
     app.MainPort().Close();

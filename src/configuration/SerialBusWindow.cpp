@@ -1,10 +1,10 @@
-#include "configuration/Form_rs485.h"
+#include "configuration/SerialBusWindow.h"
 #include "link/Frames.h"
 
 #include "app/AppState.h"
 #include "configuration/BusSettings.h"
 #include "link/MeterLink.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/Prompts.h"
 #include "platform/Twips.h"
@@ -24,7 +24,7 @@ constexpr int LoadingGuardMs = 1000;
 
 } // namespace
 
-Form_rs485::Form_rs485(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
+SerialBusWindow::SerialBusWindow(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     setWindowTitle(VersionCaption(QStringLiteral("Configure Serial Com")));
     Text_bacnet_name->setText(CurrentBrandProfile().BusDeviceName);
@@ -37,9 +37,9 @@ Form_rs485::Form_rs485(AppState& app, QWidget* parent) : QWidget(parent, Qt::Win
     Timer_load_guard->start();
 }
 
-Form_rs485::~Form_rs485() = default;
+SerialBusWindow::~SerialBusWindow() = default;
 
-void Form_rs485::BuildLayout() {
+void SerialBusWindow::BuildLayout() {
     setFixedSize(TwipsToPixels(4455), TwipsToPixels(4335));
 
     auto frame = [this](const QString& caption, int left, int top, int width) {
@@ -110,19 +110,19 @@ void Form_rs485::BuildLayout() {
     // Until the meter has told its bus type, only the bus type list is shown.
     ApplyVisibility(BusType::None);
 
-    connect(Combo_bus_type, &QComboBox::currentIndexChanged, this, &Form_rs485::Combo_bus_type_Change);
-    connect(Combo_baud, &QComboBox::currentIndexChanged, this, &Form_rs485::Combo_baud_Change);
-    connect(Combo_parity, &QComboBox::currentIndexChanged, this, &Form_rs485::Combo_parity_Change);
+    connect(Combo_bus_type, &QComboBox::currentIndexChanged, this, &SerialBusWindow::Combo_bus_type_Change);
+    connect(Combo_baud, &QComboBox::currentIndexChanged, this, &SerialBusWindow::Combo_baud_Change);
+    connect(Combo_parity, &QComboBox::currentIndexChanged, this, &SerialBusWindow::Combo_parity_Change);
     connect(Command_exit, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void Form_rs485::showEvent(QShowEvent* event) {
+void SerialBusWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!loadStarted)
-        QTimer::singleShot(0, this, &Form_rs485::Load);
+        QTimer::singleShot(0, this, &SerialBusWindow::Load);
 }
 
-void Form_rs485::Load() {
+void SerialBusWindow::Load() {
     if (loadStarted || unloaded)
         return;
     loadStarted = true;
@@ -170,7 +170,7 @@ void Form_rs485::Load() {
     loaded = true;
 }
 
-void Form_rs485::closeEvent(QCloseEvent* event) {
+void SerialBusWindow::closeEvent(QCloseEvent* event) {
     // Nothing is written or refreshed on the way out.
     event->accept();
     if (unloaded)
@@ -180,7 +180,7 @@ void Form_rs485::closeEvent(QCloseEvent* event) {
         deleteLater();
 }
 
-bool Form_rs485::eventFilter(QObject* watched, QEvent* event) {
+bool SerialBusWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Text_ID)
@@ -198,7 +198,7 @@ bool Form_rs485::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Form_rs485::Combo_bus_type_Change(int index) {
+void SerialBusWindow::Combo_bus_type_Change(int index) {
     if (Timer_load_guard->isActive() || unloaded || index < 0)
         return;
     HandlerScope scope(*this);
@@ -216,7 +216,7 @@ void Form_rs485::Combo_bus_type_Change(int index) {
     ReadAddress(scope);
 }
 
-void Form_rs485::Combo_baud_Change(int index) {
+void SerialBusWindow::Combo_baud_Change(int index) {
     if (Timer_load_guard->isActive() || unloaded)
         return;
     const std::optional<int> code = BaudCodeToSend(BusMode, index);
@@ -234,7 +234,7 @@ void Form_rs485::Combo_baud_Change(int index) {
     SelectBaudCode(BusReplyWholeNumber(reply));
 }
 
-void Form_rs485::Combo_parity_Change(int index) {
+void SerialBusWindow::Combo_parity_Change(int index) {
     if (Timer_load_guard->isActive() || unloaded || index < 0)
         return;
     HandlerScope scope(*this);
@@ -248,7 +248,7 @@ void Form_rs485::Combo_parity_Change(int index) {
     SelectParityCode(BusReplyWholeNumber(reply));
 }
 
-void Form_rs485::Text_ID_Click() {
+void SerialBusWindow::Text_ID_Click() {
     switch (BusMode) {
     case BusType::Modbus:
         EditBox(BusParameter::ModbusAddress, QStringLiteral("Enter Meter address"),
@@ -267,7 +267,7 @@ void Form_rs485::Text_ID_Click() {
     }
 }
 
-void Form_rs485::EditBox(int parameter, const QString& prompt, const QString& title, QLineEdit* box,
+void SerialBusWindow::EditBox(int parameter, const QString& prompt, const QString& title, QLineEdit* box,
                          bool asText) {
     if (unloaded)
         return;
@@ -294,7 +294,7 @@ void Form_rs485::EditBox(int parameter, const QString& prompt, const QString& ti
 }
 
 // Selections made here show the meter's state; they are not choices to send back.
-void Form_rs485::ShowBusType(int busMode) {
+void SerialBusWindow::ShowBusType(int busMode) {
     const QSignalBlocker blocker(Combo_bus_type);
     const int shown = busMode == BusType::Modbus ? BusType::Modbus
                       : busMode == BusType::Hart ? BusType::Hart
@@ -304,24 +304,24 @@ void Form_rs485::ShowBusType(int busMode) {
         FillBaudList();
 }
 
-void Form_rs485::FillBaudList() {
+void SerialBusWindow::FillBaudList() {
     const QSignalBlocker blocker(Combo_baud);
     Combo_baud->clear();
     Combo_baud->addItems(BaudEntries());
     Combo_baud->setCurrentIndex(-1);
 }
 
-void Form_rs485::SelectBaudCode(long long code) {
+void SerialBusWindow::SelectBaudCode(long long code) {
     const QSignalBlocker blocker(Combo_baud);
     Combo_baud->setCurrentIndex(BaudPositionOfCode(code));
 }
 
-void Form_rs485::SelectParityCode(long long code) {
+void SerialBusWindow::SelectParityCode(long long code) {
     const QSignalBlocker blocker(Combo_parity);
     Combo_parity->setCurrentIndex(ParityPositionOfCode(code));
 }
 
-void Form_rs485::ApplyVisibility(int busMode) {
+void SerialBusWindow::ApplyVisibility(int busMode) {
     const BusVisibility shown = VisibilityForBusMode(busMode);
     Frame_baud->setVisible(shown.baud);
     Frame_parity->setVisible(shown.parity);
@@ -332,7 +332,7 @@ void Form_rs485::ApplyVisibility(int busMode) {
 }
 
 // False when the window went away during the read.
-bool Form_rs485::ReadAddress(HandlerScope& scope) {
+bool SerialBusWindow::ReadAddress(HandlerScope& scope) {
     const std::optional<int> parameter = AddressParameter(BusMode);
     if (!parameter)
         return true;
@@ -344,6 +344,6 @@ bool Form_rs485::ReadAddress(HandlerScope& scope) {
     return true;
 }
 
-bool Form_rs485::Read(int parameter, QString& reply) {
+bool SerialBusWindow::Read(int parameter, QString& reply) {
     return app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply);
 }

@@ -1,7 +1,7 @@
-#include "cal/Form_cal_r_log.h"
+#include "cal/CalLogViewer.h"
 
 #include "cal/CalLog.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/Twips.h"
 
@@ -20,7 +20,7 @@ QFont LogFont() {
 }
 } // namespace
 
-Form_cal_r_log::Form_cal_r_log(const QString& calLogFilename, QWidget* parent) : QWidget(parent, Qt::Window) {
+CalLogViewer::CalLogViewer(const QString& calLogFilename, QWidget* parent) : QWidget(parent, Qt::Window) {
     setFixedSize(TwipsToPixels(11640), TwipsToPixels(6600));
 
     Text_log = new QPlainTextEdit(this);

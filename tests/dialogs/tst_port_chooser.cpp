@@ -1,5 +1,5 @@
 // The port chooser against the emulator: the probe's search order, OK and the stored settings.
-#include "link/Form_com_select.h"
+#include "dialogs/PortChooser.h"
 #include "platform/SerialPort.h"
 #include "support/TestRig.h"
 
@@ -36,7 +36,7 @@ private slots:
         QVERIFY(rig.StartMeter(meterPort));
         if (!stored.isEmpty())
             rig.settings.SaveSetting("Comm Settings", "USBPort", stored);
-        Form_com_select chooser(*rig.app);
+        PortChooser chooser(*rig.app);
         chooser.Load();
         QCOMPARE(rig.ports.asked, tried);
         QCOMPARE(chooser.SelectedPosition(), meterPort);
@@ -52,9 +52,9 @@ private slots:
         emu::Options options;
         options.checksumless = true;
         QVERIFY(rig.StartMeter(1, options));
-        Form_com_select chooser(*rig.app);
+        PortChooser chooser(*rig.app);
         chooser.Load();
-        QCOMPARE(rig.ports.asked.size(), Form_com_select::LastProbedPort);
+        QCOMPARE(rig.ports.asked.size(), PortChooser::LastProbedPort);
         QCOMPARE(rig.prompts.Messages(), QStringList{"Norix Meter USB Port was not found"});
         QCOMPARE(rig.settings.GetSetting("Comm Settings", "USBPort"), QStringLiteral("256"));
         QCOMPARE(chooser.PortList()->currentText(), QStringLiteral("NONE"));
@@ -64,7 +64,7 @@ private slots:
     void okWithoutAPortIsRefused() {
         TestRig rig;
         rig.settings.SaveSetting("Comm Settings", "USBPort", "256");
-        Form_com_select chooser(*rig.app);
+        PortChooser chooser(*rig.app);
         chooser.show();
         for (const int position : {0, -1, 9}) { // NONE, no selection, a port with no device
             rig.prompts.shown.clear();
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(rig.StartMeter(4));
         rig.settings.SaveSetting("Comm Settings", "USBPort", "4");
         {
-            Form_com_select chooser(*rig.app);
+            PortChooser chooser(*rig.app);
             chooser.Load();
             QVERIFY(!chooser.ChecksumBox()->isChecked());
             chooser.ChecksumBox()->setChecked(true);
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(rig.settings.GetSetting("Comm Settings", "checksum_disabled"), QStringLiteral("1"));
 
         rig.app->MainPort().Close();
-        Form_com_select again(*rig.app);
+        PortChooser again(*rig.app);
         again.Load();
         QVERIFY(again.ChecksumBox()->isChecked());
     }
@@ -109,7 +109,7 @@ private slots:
         TestRig rig;
         QVERIFY(rig.StartMeter(2));
         rig.settings.SaveSetting("Comm Settings", "USBPort", "2");
-        Form_com_select chooser(*rig.app);
+        PortChooser chooser(*rig.app);
         chooser.Load();
         chooser.ExitButton()->click();
         QCOMPARE(rig.endProgramCalls, 1);

@@ -16,11 +16,11 @@ class QPrinter;
 class QPushButton;
 class QTableWidget;
 
-class Form_kfactor : public QWidget {
+class KfactorWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_kfactor(AppState& app, QWidget* parent = nullptr);
-    ~Form_kfactor() override;
+    explicit KfactorWindow(AppState& app, QWidget* parent = nullptr);
+    ~KfactorWindow() override;
 
     // The first load of the curve; runs once, at the first show, or earlier when called.
     void Load();
@@ -43,8 +43,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using HandlerScope = WindowHandlerScope<Form_kfactor>;
-    friend class WindowHandlerScope<Form_kfactor>;
+    using HandlerScope = WindowHandlerScope<KfactorWindow>;
+    friend class WindowHandlerScope<KfactorWindow>;
 
     void BuildLayout();
     void Grid_curve_Click(int row, int column);

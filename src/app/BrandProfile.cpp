@@ -1,4 +1,4 @@
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 
 #include <QDir>
 

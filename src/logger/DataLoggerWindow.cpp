@@ -1,11 +1,11 @@
-#include "logger/Form_log_recorder.h"
+#include "logger/DataLoggerWindow.h"
 
 #include "app/AppState.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "logger/DataLogRun.h"
-#include "main_window/BrandProfile.h"
+#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
@@ -42,21 +42,21 @@ QStringList TwoDigitEntries(int last) {
 }
 } // namespace
 
-Form_log_recorder::Form_log_recorder(AppState& app, QWidget* parent)
+DataLoggerWindow::DataLoggerWindow(AppState& app, QWidget* parent)
     : QWidget(parent, Qt::Window), app(app), run(LoggerRun(app)) {
     BuildLayout();
     tmrUpdateGrid.setInterval(1000);
     tmrShutDown.setInterval(1000);
-    connect(&tmrUpdateGrid, &QTimer::timeout, this, &Form_log_recorder::tmrUpdateGrid_Timer);
-    connect(&tmrShutDown, &QTimer::timeout, this, &Form_log_recorder::tmrShutDown_Timer);
-    connect(&run, &DataLogRun::StatusChanged, this, &Form_log_recorder::ShowStatus);
-    connect(&run, &DataLogRun::RecentLinesChanged, this, &Form_log_recorder::ShowRecentLines);
+    connect(&tmrUpdateGrid, &QTimer::timeout, this, &DataLoggerWindow::tmrUpdateGrid_Timer);
+    connect(&tmrShutDown, &QTimer::timeout, this, &DataLoggerWindow::tmrShutDown_Timer);
+    connect(&run, &DataLogRun::StatusChanged, this, &DataLoggerWindow::ShowStatus);
+    connect(&run, &DataLogRun::RecentLinesChanged, this, &DataLoggerWindow::ShowRecentLines);
     Load();
 }
 
-Form_log_recorder::~Form_log_recorder() = default;
+DataLoggerWindow::~DataLoggerWindow() = default;
 
-void Form_log_recorder::BuildLayout() {
+void DataLoggerWindow::BuildLayout() {
     resize(TwipsToPixels(9600), TwipsToPixels(7800));
 
     Frame_file = new QGroupBox(QStringLiteral("Excel Filename"), this);
@@ -125,16 +125,16 @@ void Form_log_recorder::BuildLayout() {
     layout->setColumnStretch(1, 2);
 
     connect(Command_excel_file_select, &QPushButton::clicked, this,
-            &Form_log_recorder::Command_excel_file_select_Click);
-    connect(lstParms, &QListWidget::itemSelectionChanged, this, &Form_log_recorder::lstParms_Click);
+            &DataLoggerWindow::Command_excel_file_select_Click);
+    connect(lstParms, &QListWidget::itemSelectionChanged, this, &DataLoggerWindow::lstParms_Click);
     connect(Combo_hr, &QComboBox::activated, this, [this] { IntervalClick(IntervalList::Hours); });
     connect(Combo_min, &QComboBox::activated, this, [this] { IntervalClick(IntervalList::Minutes); });
     connect(Combo_sec, &QComboBox::activated, this, [this] { IntervalClick(IntervalList::Seconds); });
-    connect(btnDataLogEnable, &QPushButton::clicked, this, &Form_log_recorder::btnDataLogEnable_Click);
-    connect(Command_exit, &QPushButton::clicked, this, &Form_log_recorder::Command_exit_Click);
+    connect(btnDataLogEnable, &QPushButton::clicked, this, &DataLoggerWindow::btnDataLogEnable_Click);
+    connect(Command_exit, &QPushButton::clicked, this, &DataLoggerWindow::Command_exit_Click);
 }
 
-void Form_log_recorder::Load() {
+void DataLoggerWindow::Load() {
     LoggerState& state = app.logger;
     formLoading = true;
     setWindowTitle(VersionCaption(CurrentBrandProfile().LoggerCaption));
@@ -182,13 +182,13 @@ void Form_log_recorder::Load() {
     formLoading = false;
 }
 
-int Form_log_recorder::SampleSeconds() const {
+int DataLoggerWindow::SampleSeconds() const {
     return SampleSecondsOfLists(std::max(0, Combo_hr->currentIndex()), std::max(0, Combo_min->currentIndex()),
                                 std::max(0, Combo_sec->currentIndex()))
         .value_or(run.SampleSeconds);
 }
 
-void Form_log_recorder::ShowStatus() {
+void DataLoggerWindow::ShowStatus() {
     const bool stopping = run.Stopping();
     const bool active = app.logger.LoggingActive;
     const bool shownOn = active && !starting && !stopping;
@@ -198,13 +198,13 @@ void Form_log_recorder::ShowStatus() {
     Command_exit->setEnabled(!active && !stopping);
 }
 
-void Form_log_recorder::ShowRecentLines() {
+void DataLoggerWindow::ShowRecentLines() {
     QString text = RecentLinesText(app.logger);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Text_log->setPlainText(text);
 }
 
-void Form_log_recorder::ResetGrid(int rows) {
+void DataLoggerWindow::ResetGrid(int rows) {
     MSFlexGrid1->clearContents();
     MSFlexGrid1->setRowCount(rows);
     SetGridText(0, 0, QStringLiteral("Index"));
@@ -212,7 +212,7 @@ void Form_log_recorder::ResetGrid(int rows) {
     SetGridText(0, 2, QStringLiteral("Value"));
 }
 
-void Form_log_recorder::SetGridText(int row, int column, const QString& text) {
+void DataLoggerWindow::SetGridText(int row, int column, const QString& text) {
     if (row >= MSFlexGrid1->rowCount())
         return;
     if (QTableWidgetItem* item = MSFlexGrid1->item(row, column))
@@ -221,7 +221,7 @@ void Form_log_recorder::SetGridText(int row, int column, const QString& text) {
         MSFlexGrid1->setItem(row, column, new QTableWidgetItem(text));
 }
 
-void Form_log_recorder::Command_excel_file_select_Click() {
+void DataLoggerWindow::Command_excel_file_select_Click() {
     if (unloaded)
         return;
     HandlerScope scope(*this);
@@ -239,7 +239,7 @@ void Form_log_recorder::Command_excel_file_select_Click() {
     app.Settings().SaveSetting(QStringLiteral("Log_Setting"), QStringLiteral("Filename"), chosen);
 }
 
-void Form_log_recorder::lstParms_Click() {
+void DataLoggerWindow::lstParms_Click() {
     if (formLoading)
         return;
     LoggerState& state = app.logger;
@@ -263,7 +263,7 @@ void Form_log_recorder::lstParms_Click() {
     run.SelectionChanged = true;
 }
 
-void Form_log_recorder::IntervalClick(IntervalList list) {
+void DataLoggerWindow::IntervalClick(IntervalList list) {
     const IntervalPositions clicked{std::max(0, Combo_hr->currentIndex()),
                                     std::max(0, Combo_min->currentIndex()),
                                     std::max(0, Combo_sec->currentIndex())};
@@ -286,7 +286,7 @@ void Form_log_recorder::IntervalClick(IntervalList list) {
     shownInterval = {Combo_hr->currentIndex(), Combo_min->currentIndex(), Combo_sec->currentIndex()};
 }
 
-void Form_log_recorder::tmrUpdateGrid_Timer() {
+void DataLoggerWindow::tmrUpdateGrid_Timer() {
     if (exitRequested) {
         tmrUpdateGrid.stop();
         return;
@@ -327,7 +327,7 @@ void Form_log_recorder::tmrUpdateGrid_Timer() {
         tmrUpdateGrid.stop();
 }
 
-void Form_log_recorder::btnDataLogEnable_Click() {
+void DataLoggerWindow::btnDataLogEnable_Click() {
     if (unloaded || starting || run.Stopping())
         return;
     HandlerScope scope(*this);
@@ -337,7 +337,7 @@ void Form_log_recorder::btnDataLogEnable_Click() {
         run.StopLogging();
 }
 
-void Form_log_recorder::StartLogging() {
+void DataLoggerWindow::StartLogging() {
     LoggerState& state = app.logger;
     state.LoggingActive = true;
     starting = true;
@@ -395,7 +395,7 @@ void Form_log_recorder::StartLogging() {
     run.BeginLogging();
 }
 
-void Form_log_recorder::Command_exit_Click() {
+void DataLoggerWindow::Command_exit_Click() {
     if (unloaded || exitRequested || app.logger.LoggingActive || run.Stopping())
         return;
     exitRequested = true;
@@ -410,14 +410,14 @@ void Form_log_recorder::Command_exit_Click() {
     Unload();
 }
 
-void Form_log_recorder::tmrShutDown_Timer() {
+void DataLoggerWindow::tmrShutDown_Timer() {
     if (tmrUpdateGrid.isActive())
         return;
     tmrShutDown.stop();
     Unload();
 }
 
-void Form_log_recorder::closeEvent(QCloseEvent* event) {
+void DataLoggerWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     // Logging goes on until it is stopped here: the window stays while it runs.
     if (app.logger.LoggingActive || run.Stopping() || starting) {
@@ -427,7 +427,7 @@ void Form_log_recorder::closeEvent(QCloseEvent* event) {
     Command_exit_Click();
 }
 
-void Form_log_recorder::Unload() {
+void DataLoggerWindow::Unload() {
     if (unloaded)
         return;
     unloaded = true;

@@ -10,11 +10,11 @@ class QComboBox;
 class QPushButton;
 class SerialPort;
 
-class Form_com_select : public QDialog {
+class PortChooser : public QDialog {
     Q_OBJECT
 public:
-    explicit Form_com_select(AppState& app, QWidget* parent = nullptr);
-    ~Form_com_select() override;
+    explicit PortChooser(AppState& app, QWidget* parent = nullptr);
+    ~PortChooser() override;
 
     // Shows the chooser, probes and preselects; returns with the chooser visible.
     void Load();

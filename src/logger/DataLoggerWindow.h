@@ -24,13 +24,13 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
-class Form_log_recorder : public QWidget {
+class DataLoggerWindow : public QWidget {
     Q_OBJECT
 public:
     // Builds the window and loads it (caption, file, grid, status, parameters, interval); the grid
     // refresh starts at once.
-    explicit Form_log_recorder(AppState& app, QWidget* parent = nullptr);
-    ~Form_log_recorder() override;
+    explicit DataLoggerWindow(AppState& app, QWidget* parent = nullptr);
+    ~DataLoggerWindow() override;
 
     // The interval the lists show, in seconds.
     int SampleSeconds() const;
@@ -66,8 +66,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using HandlerScope = WindowHandlerScope<Form_log_recorder>;
-    friend class WindowHandlerScope<Form_log_recorder>;
+    using HandlerScope = WindowHandlerScope<DataLoggerWindow>;
+    friend class WindowHandlerScope<DataLoggerWindow>;
     enum class IntervalList { Hours, Minutes, Seconds };
 
     void BuildLayout();

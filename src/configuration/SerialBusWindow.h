@@ -15,11 +15,11 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-class Form_rs485 : public QWidget {
+class SerialBusWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_rs485(AppState& app, QWidget* parent = nullptr);
-    ~Form_rs485() override;
+    explicit SerialBusWindow(AppState& app, QWidget* parent = nullptr);
+    ~SerialBusWindow() override;
 
     // Reads the bus settings from the meter and shows the boxes of its bus type. Runs once, at the
     // first show; calling it earlier runs it then.
@@ -52,8 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using HandlerScope = WindowHandlerScope<Form_rs485>;
-    friend class WindowHandlerScope<Form_rs485>;
+    using HandlerScope = WindowHandlerScope<SerialBusWindow>;
+    friend class WindowHandlerScope<SerialBusWindow>;
 
     void BuildLayout();
 

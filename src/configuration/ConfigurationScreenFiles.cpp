@@ -1,10 +1,10 @@
 // The configuration screen's "Save / Restore Parameters": the two commands that copy the meter's
 // settings into a file and write such a file back into the meter.
 #include "configuration/ConfigFile.h"
-#include "configuration/form_unit_select1.h"
+#include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 
 #include <QLabel>
 
@@ -15,7 +15,7 @@ constexpr int RecallFlashOffMs = 500;
 
 class ScreenOfFiles : public ConfigFileScreen {
 public:
-    ScreenOfFiles(form_unit_select1& screen, AppState& app) : screen(screen), app(app) {}
+    ScreenOfFiles(ConfigurationScreen& screen, AppState& app) : screen(screen), app(app) {}
 
     void ShowProgress(const QString& text) override {
         screen.lblParmProgress->setText(text);
@@ -38,13 +38,13 @@ public:
     }
 
 private:
-    form_unit_select1& screen;
+    ConfigurationScreen& screen;
     AppState& app;
 };
 
 } // namespace
 
-void form_unit_select1::Command_save_config_Click() {
+void ConfigurationScreen::Command_save_config_Click() {
     if (!AcceptsClick())
         return;
     HandlerScope scope(*this);
@@ -52,7 +52,7 @@ void form_unit_select1::Command_save_config_Click() {
     SaveConfiguration(app, ParameterList, shown);
 }
 
-void form_unit_select1::Command_recall_config_Click() {
+void ConfigurationScreen::Command_recall_config_Click() {
     if (!AcceptsClick())
         return;
     HandlerScope scope(*this);

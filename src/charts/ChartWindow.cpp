@@ -1,10 +1,10 @@
-#include "charts/Form_Chart.h"
+#include "charts/ChartWindow.h"
 
 #include "app/AppState.h"
 #include "charts/ChartSampling.h"
 #include "charts/ChartWindowRules.h"
-#include "link/TypedReads.h"
-#include "main_window/ChartSettingsIo.h"
+#include "app/TypedReads.h"
+#include "app/ChartSettingsIo.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
@@ -74,18 +74,18 @@ QLineEdit* Box(QWidget* parent, const QRect& place) {
 
 } // namespace
 
-Form_Chart::Form_Chart(AppState& app, int chartIndex, TrendChart& mainChart, QLabel& mainTimeLabel,
+ChartWindow::ChartWindow(AppState& app, int chartIndex, TrendChart& mainChart, QLabel& mainTimeLabel,
                        QWidget* parent)
     : QWidget(parent, Qt::Window), app(app), chartIndex(chartIndex == 1 ? 1 : 0), mainChart(mainChart),
       mainTimeLabel(mainTimeLabel) {
     BuildLayout();
     tmrShutDown.setInterval(200);
-    connect(&tmrShutDown, &QTimer::timeout, this, &Form_Chart::tmrShutDown_Timer);
+    connect(&tmrShutDown, &QTimer::timeout, this, &ChartWindow::tmrShutDown_Timer);
 }
 
-Form_Chart::~Form_Chart() = default;
+ChartWindow::~ChartWindow() = default;
 
-void Form_Chart::BuildLayout() {
+void ChartWindow::BuildLayout() {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
@@ -145,11 +145,11 @@ void Form_Chart::BuildLayout() {
 
     for (QLineEdit* box : {txtNumPoints, txtSampleRate, txtVerticalMargin, txtMin, txtMax})
         box->installEventFilter(this);
-    connect(cmbDataDisplayed, &QComboBox::currentIndexChanged, this, &Form_Chart::cmbDataDisplayed_Change);
-    connect(btnSave, &QPushButton::clicked, this, &Form_Chart::btnSave_Click);
+    connect(cmbDataDisplayed, &QComboBox::currentIndexChanged, this, &ChartWindow::cmbDataDisplayed_Change);
+    connect(btnSave, &QPushButton::clicked, this, &ChartWindow::btnSave_Click);
 }
 
-void Form_Chart::Load() {
+void ChartWindow::Load() {
     const WindowTraits& traits = Traits(chartIndex);
     setWindowTitle(VersionCaption(traits.caption));
     const QScreen* screen = this->screen();
@@ -166,7 +166,7 @@ void Form_Chart::Load() {
         run.ChartWindowIdle = {true, true};
 }
 
-void Form_Chart::initChart() {
+void ChartWindow::initChart() {
     const auto i = static_cast<std::size_t>(chartIndex);
     const ChartSettings& settings = app.charts;
 
@@ -200,7 +200,7 @@ void Form_Chart::initChart() {
         ChartWindowMarginReference = chartSetup->Value(1);
 }
 
-void Form_Chart::UpdateChart() {
+void ChartWindow::UpdateChart() {
     if (unloading || !isVisible())
         return;
     const int dataType = ChartWindowDataType;
@@ -228,7 +228,7 @@ void Form_Chart::UpdateChart() {
     chartSetup->SetAxisRange(ChartWindowYMin, ChartWindowYMax);
 }
 
-void Form_Chart::closeEvent(QCloseEvent* event) {
+void ChartWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (unloading)
         return;
@@ -242,18 +242,18 @@ void Form_Chart::closeEvent(QCloseEvent* event) {
         tmrShutDown.start();
 }
 
-void Form_Chart::tmrShutDown_Timer() {
+void ChartWindow::tmrShutDown_Timer() {
     if (!IsIdle())
         return;
     tmrShutDown.stop();
     deleteLater();
 }
 
-bool Form_Chart::IsIdle() const {
+bool ChartWindow::IsIdle() const {
     return app.run.ChartWindowIdle[static_cast<std::size_t>(chartIndex)] && updatesRunning == 0;
 }
 
-void Form_Chart::resizeEvent(QResizeEvent* event) {
+void ChartWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QRect outer = frameGeometry();
     const ChartWindowPlaces places =
@@ -264,7 +264,7 @@ void Form_Chart::resizeEvent(QResizeEvent* event) {
     lbl_XAxis->move(TwipsToPixels(places.labelLeft), TwipsToPixels(places.labelTop));
 }
 
-bool Form_Chart::eventFilter(QObject* watched, QEvent* event) {
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box != nullptr) {
         if (event->type() == QEvent::KeyPress) {
@@ -281,7 +281,7 @@ bool Form_Chart::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Form_Chart::cmbDataDisplayed_Change(int index) {
+void ChartWindow::cmbDataDisplayed_Change(int index) {
     if (index < 0 || index == ChartWindowDataType)
         return;
     ChartWindowDataType = index;
@@ -293,13 +293,13 @@ void Form_Chart::cmbDataDisplayed_Change(int index) {
         chartSetup->SetTitle(*title);
 }
 
-void Form_Chart::Option1_Click(int index) {
+void ChartWindow::Option1_Click(int index) {
     SelectScaleMode(index);
     if (index == 0)
         ChartWindowMarginReference = chartSetup->Value(1);
 }
 
-void Form_Chart::SelectScaleMode(int mode) {
+void ChartWindow::SelectScaleMode(int mode) {
     ChartWindowScaleMode = mode;
     if (mode >= 0 && mode <= 2) {
         Option1[static_cast<std::size_t>(mode)]->setChecked(true);
@@ -315,7 +315,7 @@ void Form_Chart::SelectScaleMode(int mode) {
     txtMax->setEnabled(mode == 1);
 }
 
-void Form_Chart::BoxDone(QLineEdit* box, bool enter) {
+void ChartWindow::BoxDone(QLineEdit* box, bool enter) {
     if (box == txtNumPoints)
         txtNumPoints_Done(enter);
     else if (box == txtSampleRate)
@@ -328,7 +328,7 @@ void Form_Chart::BoxDone(QLineEdit* box, bool enter) {
         txtMax_Done();
 }
 
-void Form_Chart::txtNumPoints_Done(bool enter) {
+void ChartWindow::txtNumPoints_Done(bool enter) {
     const BoxCheck check = CheckPointsBox(txtNumPoints->text(), enter ? BoxExit::Enter : BoxExit::Leave);
     if (check.verdict == BoxVerdict::Ignored)
         return;
@@ -339,7 +339,7 @@ void Form_Chart::txtNumPoints_Done(bool enter) {
     txtNumPoints->setText(QString::number(ChartWindowPoints));
 }
 
-void Form_Chart::txtSampleRate_Done(bool enter) {
+void ChartWindow::txtSampleRate_Done(bool enter) {
     const BoxCheck check = CheckRateBox(txtSampleRate->text());
     double& sampleTime = app.run.ChartWindowSampleTime[static_cast<std::size_t>(chartIndex)];
     if (check.verdict != BoxVerdict::Accepted) {
@@ -353,7 +353,7 @@ void Form_Chart::txtSampleRate_Done(bool enter) {
     ShowWindowTimeSpan();
 }
 
-void Form_Chart::txtVerticalMargin_Done(bool enter) {
+void ChartWindow::txtVerticalMargin_Done(bool enter) {
     const BoxCheck check = CheckMarginBox(txtVerticalMargin->text());
     if (check.verdict != BoxVerdict::Accepted) {
         txtVerticalMargin->setText(FormatNumber(ChartWindowMargin, MarginPattern));
@@ -374,21 +374,21 @@ void Form_Chart::txtVerticalMargin_Done(bool enter) {
     }
 }
 
-void Form_Chart::txtMin_Done() {
+void ChartWindow::txtMin_Done() {
     const BoxCheck check = CheckMinBox(txtMin->text(), txtMax->text());
     if (check.verdict == BoxVerdict::Accepted)
         ChartWindowMin = static_cast<float>(check.value);
     txtMin->setText(FormatNumber(ChartWindowMin, LimitPattern));
 }
 
-void Form_Chart::txtMax_Done() {
+void ChartWindow::txtMax_Done() {
     const BoxCheck check = CheckMaxBox(txtMax->text(), txtMin->text());
     if (check.verdict == BoxVerdict::Accepted)
         ChartWindowMax = static_cast<float>(check.value);
     txtMax->setText(FormatNumber(ChartWindowMax, LimitPattern));
 }
 
-void Form_Chart::ShowWindowTimeSpan() {
+void ChartWindow::ShowWindowTimeSpan() {
     const double seconds =
         ChartWindowPoints * app.run.ChartWindowSampleTime[static_cast<std::size_t>(chartIndex)];
     lbl_XAxis->setText(TimeSpanText(seconds, QStringLiteral("0.0")));
@@ -396,7 +396,7 @@ void Form_Chart::ShowWindowTimeSpan() {
 
 // Save takes the numbers of these boxes as they stand; one that holds no number refuses the save
 // and shows its stored value again.
-bool Form_Chart::SaveBoxesHoldNumbers() {
+bool ChartWindow::SaveBoxesHoldNumbers() {
     bool all = true;
     const QString points = txtNumPoints->text();
     const double rounded = static_cast<double>(RoundHalfEven(ValueOfText(points)));
@@ -420,7 +420,7 @@ bool Form_Chart::SaveBoxesHoldNumbers() {
     return all;
 }
 
-void Form_Chart::btnSave_Click() {
+void ChartWindow::btnSave_Click() {
     if (!SaveBoxesHoldNumbers())
         return;
     const WindowTraits& traits = Traits(chartIndex);

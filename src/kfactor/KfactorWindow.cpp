@@ -1,9 +1,9 @@
-#include "kfactor/Form_kfactor.h"
+#include "kfactor/KfactorWindow.h"
 #include "link/Frames.h"
 
 #include "app/AppState.h"
 #include "link/MeterLink.h"
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
@@ -34,14 +34,14 @@ constexpr int BeforeCurveMs = 10;
 
 } // namespace
 
-Form_kfactor::Form_kfactor(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
+KfactorWindow::KfactorWindow(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     setWindowTitle(VersionCaption(QStringLiteral("K factor curve data")));
 }
 
-Form_kfactor::~Form_kfactor() = default;
+KfactorWindow::~KfactorWindow() = default;
 
-void Form_kfactor::BuildLayout() {
+void KfactorWindow::BuildLayout() {
     setFixedSize(TwipsToPixels(5340), TwipsToPixels(7140));
 
     Grid_curve = new QTableWidget(GridRows, 2, this);
@@ -84,18 +84,18 @@ void Form_kfactor::BuildLayout() {
     Command_print->setObjectName(QStringLiteral("Command_print"));
     Command_exit->setObjectName(QStringLiteral("Command_exit"));
 
-    connect(Grid_curve, &QTableWidget::cellClicked, this, &Form_kfactor::Grid_curve_Click);
-    connect(Command_print, &QPushButton::clicked, this, &Form_kfactor::Command_print_Click);
+    connect(Grid_curve, &QTableWidget::cellClicked, this, &KfactorWindow::Grid_curve_Click);
+    connect(Command_print, &QPushButton::clicked, this, &KfactorWindow::Command_print_Click);
     connect(Command_exit, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void Form_kfactor::showEvent(QShowEvent* event) {
+void KfactorWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!loadStarted)
-        QTimer::singleShot(0, this, &Form_kfactor::Load);
+        QTimer::singleShot(0, this, &KfactorWindow::Load);
 }
 
-void Form_kfactor::Load() {
+void KfactorWindow::Load() {
     if (loadStarted || unloaded)
         return;
     loadStarted = true;
@@ -104,7 +104,7 @@ void Form_kfactor::Load() {
 }
 
 // False when the window went away during the load.
-bool Form_kfactor::LoadCurve(HandlerScope& scope) {
+bool KfactorWindow::LoadCurve(HandlerScope& scope) {
     // The curve parameters answer only at the factory access level.
     const InstallationSettings& installation = *app.platform.installation;
     QString reply;
@@ -168,7 +168,7 @@ bool Form_kfactor::LoadCurve(HandlerScope& scope) {
     return true;
 }
 
-std::optional<double> Form_kfactor::ReadSettingNumber(const QString& request) {
+std::optional<double> KfactorWindow::ReadSettingNumber(const QString& request) {
     QString reply;
     if (!app.Link().Transact(request, reply))
         return std::nullopt;
@@ -178,7 +178,7 @@ std::optional<double> Form_kfactor::ReadSettingNumber(const QString& request) {
     return ValueOfText(value);
 }
 
-void Form_kfactor::closeEvent(QCloseEvent* event) {
+void KfactorWindow::closeEvent(QCloseEvent* event) {
     // Nothing is written to the meter on the way out.
     event->accept();
     if (unloaded)
@@ -190,7 +190,7 @@ void Form_kfactor::closeEvent(QCloseEvent* event) {
 
 // While the curve loads or another edit or print runs, a click is ignored: the grid is not yet
 // what the meter holds.
-void Form_kfactor::Grid_curve_Click(int row, int column) {
+void KfactorWindow::Grid_curve_Click(int row, int column) {
     if (handlersRunning > 0 || unloaded || row < 1 || row > CurvePoints || column < 0 || column > 1)
         return;
     HandlerScope scope(*this);
@@ -235,7 +235,7 @@ void Form_kfactor::Grid_curve_Click(int row, int column) {
     LoadCurve(scope);
 }
 
-void Form_kfactor::Command_print_Click() {
+void KfactorWindow::Command_print_Click() {
     if (handlersRunning > 0 || unloaded)
         return;
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
@@ -248,7 +248,7 @@ void Form_kfactor::Command_print_Click() {
     PrintForm(printer);
 }
 
-bool Form_kfactor::PrintForm(QPrinter& printer) {
+bool KfactorWindow::PrintForm(QPrinter& printer) {
     if (unloaded)
         return false;
     HandlerScope scope(*this);
@@ -295,6 +295,6 @@ bool Form_kfactor::PrintForm(QPrinter& printer) {
     return painter.end();
 }
 
-void Form_kfactor::SetCell(int row, int column, const QString& text) {
+void KfactorWindow::SetCell(int row, int column, const QString& text) {
     Grid_curve->item(row, column)->setText(text);
 }

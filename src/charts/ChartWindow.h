@@ -20,14 +20,14 @@ class QPushButton;
 class QRadioButton;
 class TrendChart;
 
-class Form_Chart : public QWidget {
+class ChartWindow : public QWidget {
     Q_OBJECT
 public:
     // The main chart and its time span label are those of the same index in the main window, and
     // must outlive this window.
-    Form_Chart(AppState& app, int chartIndex, TrendChart& mainChart, QLabel& mainTimeLabel,
+    ChartWindow(AppState& app, int chartIndex, TrendChart& mainChart, QLabel& mainTimeLabel,
                QWidget* parent = nullptr);
-    ~Form_Chart() override;
+    ~ChartWindow() override;
 
     // Caption, first place, initChart and the window's flags for the refresh timer. Does not show.
     void Load();

@@ -3,9 +3,9 @@
 // it owns the meter link (ConfigOwnsLink), so the main window stops polling.
 //
 // The window reads top-down across its files: layout, load, activation and closing here; the
-// refresh procedures in form_unit_select1_refresh.cpp; the edits in form_unit_select1_edits.cpp; the
-// lists in form_unit_select1_lists.cpp; the gas selection in form_unit_select1_gas.cpp; the
-// configuration files in form_unit_select1_files.cpp.
+// refresh procedures in ConfigurationScreenRefresh.cpp; the edits in ConfigurationScreenEdits.cpp; the
+// lists in ConfigurationScreenLists.cpp; the gas selection in ConfigurationScreenGas.cpp; the
+// configuration files in ConfigurationScreenFiles.cpp.
 #pragma once
 
 #include <QPointer>
@@ -17,8 +17,8 @@
 #include <cstdint>
 
 class AppState;
-class Form_kfactor;
-class Form_rs485;
+class KfactorWindow;
+class SerialBusWindow;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,26 +26,26 @@ class QLineEdit;
 class QPrinter;
 class QPushButton;
 
-class form_unit_select1 : public QWidget {
+class ConfigurationScreen : public QWidget {
     Q_OBJECT
 public:
     // Loads the screen (reads the option word, fills the lists, starts the page timer). The first
     // show runs the full refresh. The screen closes itself (Exit or the close box) and deletes
     // itself once no handler of it is waiting for the meter.
-    explicit form_unit_select1(AppState& app, QWidget* parent = nullptr);
-    ~form_unit_select1() override;
+    explicit ConfigurationScreen(AppState& app, QWidget* parent = nullptr);
+    ~ConfigurationScreen() override;
 
     // Counts a handler of this screen while it runs: the screen is not closed beneath it. Every
     // click or timer handler that waits for the meter holds one.
     class HandlerScope {
     public:
-        explicit HandlerScope(form_unit_select1& screen) : screen(screen) { ++screen.handlersRunning; }
+        explicit HandlerScope(ConfigurationScreen& screen) : screen(screen) { ++screen.handlersRunning; }
         ~HandlerScope() { --screen.handlersRunning; }
         HandlerScope(const HandlerScope&) = delete;
         HandlerScope& operator=(const HandlerScope&) = delete;
 
     private:
-        form_unit_select1& screen;
+        ConfigurationScreen& screen;
     };
     // A handler of this screen (other than the page tick) is running or waiting.
     bool HandlerRunning() const { return handlersRunning > 0; }
@@ -77,7 +77,7 @@ public:
     void Command_reset_crc_Click();
     void Command_print_Click();
     void Command_exit_Click();
-    // "Save / Restore Parameters" (form_unit_select1_files.cpp).
+    // "Save / Restore Parameters" (ConfigurationScreenFiles.cpp).
     void Command_save_config_Click();
     void Command_recall_config_Click();
 
@@ -182,7 +182,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Layout and load (form_unit_select1.cpp).
+    // Layout and load (ConfigurationScreen.cpp).
     void BuildLayout();
     void FillLists();
     void ConnectHandlers();
@@ -193,14 +193,14 @@ private:
     template <typename Window> void OpenWindow(QPointer<Window>& window);
     bool AcceptsClick() const;
 
-    // Edits (form_unit_select1_edits.cpp).
+    // Edits (ConfigurationScreenEdits.cpp).
     struct SettingEdit;
     void RunSettingEdit(const SettingEdit& edit);
     void EditClicked(QLineEdit* box);
     void Text_pipe_id_Click();
     QString MilliampUnit() const;
 
-    // Lists (form_unit_select1_lists.cpp).
+    // Lists (ConfigurationScreenLists.cpp).
     void SelectPosition(QComboBox* list, int position);
     void UnitList_Click(QComboBox* list, int position);
     void DisplayLine_Click(QComboBox* list, int parameter, int position);
@@ -212,13 +212,13 @@ private:
     void ShowUnitPosition(QComboBox* list, int position);
     void EnableUnitLists(bool enabled);
 
-    // Gas (form_unit_select1_gas.cpp).
+    // Gas (ConfigurationScreenGas.cpp).
     void Combo_gas_select_Click(int position);
     void Text_mix_pct_Click(int box);
 
     AppState& app;
-    QPointer<Form_rs485> busWindow;
-    QPointer<Form_kfactor> kfactorWindow;
+    QPointer<SerialBusWindow> busWindow;
+    QPointer<KfactorWindow> kfactorWindow;
     int handlersRunning = 0;
     bool firstActivationStarted = false;
     bool shutdownDone = false;

@@ -1,4 +1,4 @@
-#include "link/TypedReads.h"
+#include "app/TypedReads.h"
 
 #include "app/AppState.h"
 #include "link/Frames.h"
