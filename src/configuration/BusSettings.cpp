@@ -85,7 +85,3 @@ int BusReplyCode(const QString& reply) {
 long long BusReplyWholeNumber(const QString& reply) {
     return RoundHalfEven(ValueOfText(BusReplyValueField(reply)));
 }
-
-bool FitsOneRequest(const QString& typed) {
-    return !typed.contains(QLatin1Char('\r')) && !typed.contains(QLatin1Char('\n'));
-}

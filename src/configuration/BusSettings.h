@@ -62,7 +62,3 @@ QString BusReplyValueField(const QString& reply);
 int BusReplyCode(const QString& reply);
 // The value field's number rounded to a whole number (0 when it holds none).
 long long BusReplyWholeNumber(const QString& reply);
-
-// A typed value goes into one request line: a CR or LF inside it would end the request early and
-// put a second one on the wire.
-bool FitsOneRequest(const QString& typed);

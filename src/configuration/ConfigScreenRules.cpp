@@ -207,7 +207,3 @@ QString FixedDecimalsForMeter(double value, int decimals) {
         text.replace(separator, QStringLiteral("."));
     return text;
 }
-
-bool HasLineBreak(const QString& text) {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-}

@@ -75,6 +75,3 @@ QString PipeUnitWord(const QString& sizeUnitName);
 
 // A number with a fixed count of decimals as the meter reads it: always the point, no grouping.
 QString FixedDecimalsForMeter(double value, int decimals);
-
-// A typed text that would end the request early and put the rest on the wire as a request of its own.
-bool HasLineBreak(const QString& text);

@@ -3,10 +3,11 @@
 #include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
+#include "app/BrandProfile.h"
+#include "app/TypedReads.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
-#include "app/TypedReads.h"
-#include "app/BrandProfile.h"
+#include "link/Frames.h"
 #include "platform/Prompts.h"
 #include "tables/NumberText.h"
 
@@ -172,11 +173,9 @@ void ConfigurationScreen::RunSettingEdit(const SettingEdit& edit) {
         return;
     QString value;
     if (edit.sendAsTyped) {
-        // A CR would end the request early and send the rest as a request of its own.
-        if (HasLineBreak(answer)) {
-            app.Ask().MsgBox(QStringLiteral("The value contains a line break, which the meter cannot take. "
-                                            "Nothing was sent."),
-                             MsgButtons::Ok, MsgIcon::Warning);
+        const QString refusal = TypedValueRefusal(answer);
+        if (!refusal.isEmpty()) {
+            app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning);
             return;
         }
         value = answer;

@@ -275,10 +275,9 @@ void SerialBusWindow::EditBox(int parameter, const QString& prompt, const QStrin
     const QString answer = app.Ask().InputBox(prompt, title);
     if (scope.Gone() || answer.isEmpty())
         return;
-    if (!FitsOneRequest(answer)) {
-        app.Ask().MsgBox(QStringLiteral("The value must be on one line: a line break cannot be sent to the "
-                                        "meter. Nothing was written."),
-                         MsgButtons::Ok, MsgIcon::Warning, title);
+    const QString refusal = TypedValueRefusal(answer);
+    if (!refusal.isEmpty()) {
+        app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning, title);
         return;
     }
     QString reply;

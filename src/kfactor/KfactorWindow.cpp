@@ -216,11 +216,10 @@ void KfactorWindow::Grid_curve_Click(int row, int column) {
                                                   QStringLiteral("Enter correction[%] value"));
         if (scope.Gone() || answer.isEmpty())
             return;
-        // A line break would end the request early and put a second one on the wire.
-        if (answer.contains(QLatin1Char('\r')) || answer.contains(QLatin1Char('\n'))) {
-            app.Ask().MsgBox(QStringLiteral("The value must be on one line: a line break cannot be sent to "
-                                            "the meter. Nothing was written."),
-                             MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Enter correction[%] value"));
+        const QString refusal = TypedValueRefusal(answer);
+        if (!refusal.isEmpty()) {
+            app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning,
+                             QStringLiteral("Enter correction[%] value"));
             return;
         }
         text = answer;
@@ -252,6 +251,12 @@ bool KfactorWindow::PrintForm(QPrinter& printer) {
     if (unloaded)
         return false;
     HandlerScope scope(*this);
+    // The page is begun only after the settle wait: a page once begun can only be ended, which
+    // prints it, and a window closed during the wait must print nothing, not the title alone.
+    app.Link().TimedWait(PrintSettleMs);
+    if (scope.Gone())
+        return false;
+
     QPainter painter;
     if (!painter.begin(&printer)) {
         app.Ask().MsgBox(QStringLiteral("The printer could not be started, so the K-factor table was not "
@@ -276,12 +281,6 @@ bool KfactorWindow::PrintForm(QPrinter& printer) {
     for (int line = 0; line < PrintLinesBeforeTitle; ++line)
         printLine(blank);
     printLine(QString(PrintTitleIndent, QLatin1Char(' ')) + QStringLiteral("K Factor Data Curve"));
-
-    app.Link().TimedWait(PrintSettleMs);
-    if (scope.Gone()) {
-        painter.end();
-        return false;
-    }
 
     // The grid's picture keeps its size on paper.
     const QPixmap picture = Grid_curve->grab();

@@ -26,9 +26,12 @@ public:
     void Load();
     // Loads finished so far (the first and one after each edit).
     int LoadsDone() const { return loadsDone; }
+    // Closed; deleted once its last handler has returned.
+    bool Unloaded() const { return unloaded; }
 
     // Prints the page on this printer: the title, then the grid's picture. False when the printer
-    // could not start or the window closed meanwhile. "Print Form" uses the default printer.
+    // could not start, or when the window closed meanwhile: then nothing reaches the printer.
+    // "Print Form" uses the default printer.
     bool PrintForm(QPrinter& printer);
 
     const CurveConversion& Conversion() const { return conversion; }

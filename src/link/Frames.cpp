@@ -2,6 +2,8 @@
 
 #include "tables/NumberText.h"
 
+#include <algorithm>
+
 QString ComputeChecksum(const QString& text) {
     unsigned int sum = 0;
     for (const QChar c : text) {
@@ -38,7 +40,8 @@ std::optional<int> RequestParameterNumber(const QString& request) {
         return std::nullopt;
     for (qsizetype i = 0; i < request.size(); ++i) {
         const QChar c = request[i];
-        if ((c == QLatin1Char('\r') && i != request.size() - 1) || c == QLatin1Char('\n'))
+        if ((c == QLatin1Char('\r') && i != request.size() - 1) || c == QLatin1Char('\n') ||
+            c.unicode() > 0xFF)
             return std::nullopt;
     }
     // End of the number: the second space, or the length of the request (CR included) without one.
@@ -51,6 +54,22 @@ std::optional<int> RequestParameterNumber(const QString& request) {
     if (number > 800)
         return std::nullopt;
     return static_cast<int>(number);
+}
+
+bool IsSingleByteText(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+QString TypedValueRefusal(const QString& typed) {
+    if (typed.contains(QLatin1Char('\r')) || typed.contains(QLatin1Char('\n')))
+        return QStringLiteral(
+            "The value contains a line break, which the meter cannot take. Nothing was sent.");
+    // The character itself is not named: the value may be a password.
+    if (!IsSingleByteText(typed))
+        return QStringLiteral(
+            "The value contains a character that cannot be sent to the meter (only the "
+            "letters, digits and signs of Western European text can be). Nothing was sent.");
+    return {};
 }
 
 bool ReplyAnswersRequest(const QString& reply, const QString& request, int parameter) {

@@ -22,9 +22,19 @@ void CutAtCarriageReturn(QString& text);
 
 // The parameter number of a request ("R 022" + CR, "S 57 4" + CR), or nothing when the request
 // must not be sent: the first space not its 2nd character, the number ending after position 6,
-// a number above 800, more than 30 characters, or a CR or LF anywhere but at its end (a second
-// request smuggled onto the wire).
+// a number above 800, more than 30 characters, a CR or LF anywhere but at its end (a second
+// request smuggled onto the wire), or a character the port cannot send as one byte.
 std::optional<int> RequestParameterNumber(const QString& request);
+
+// Whether the port can send every character as one byte (Latin-1). Any other character would go
+// out as "?" under a checksum of the character itself, and the meter would refuse every attempt.
+bool IsSingleByteText(const QString& text);
+
+// Why a typed value cannot go into a request as typed, or an empty text when it can: a line break
+// would end the request early and put the rest on the wire as a request of its own, and a
+// character beyond single-byte text cannot be sent at all. Every face checks a typed value with
+// this before anything is sent.
+QString TypedValueRefusal(const QString& typed);
 
 // Whether a reply line (without CR and checksum) answers the request for this parameter: same
 // first letter, first space at the 2nd character, second space at position 4, 5 or 6, the

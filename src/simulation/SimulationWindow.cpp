@@ -1,8 +1,9 @@
 #include "simulation/SimulationWindow.h"
 
 #include "app/AppState.h"
-#include "link/MeterLink.h"
 #include "app/BrandProfile.h"
+#include "link/Frames.h"
+#include "link/MeterLink.h"
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
@@ -161,6 +162,11 @@ void SimulationWindow::EditValue(int parameter, const QString& prompt, const QSt
     const QString answer = app.Ask().InputBox(prompt, title);
     if (answer.isEmpty() || unloaded)
         return;
+    const QString refusal = TypedValueRefusal(answer);
+    if (!refusal.isEmpty()) {
+        app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning, title);
+        return;
+    }
     meter.SetValueOnce(parameter, answer);
     if (unloaded)
         return;

@@ -214,17 +214,22 @@ private slots:
         QVERIFY(f.screen->Text_20maFlo->text().endsWith(" SCFM"));
     }
 
-    void passwordWithALineBreakIsRefused_data() {
+    void typedPasswordThatCannotBeSentIsRefused_data() {
         QTest::addColumn<QString>("answer");
-        QTest::newRow("CR") << "12\r34";
-        QTest::newRow("LF") << "1234\n";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("CR") << "12\r34"
+                            << "line break";
+        QTest::newRow("LF") << "1234\n"
+                            << "line break";
+        QTest::newRow("euro sign") << QString::fromUtf8("12\u20ac4") << "cannot be sent";
     }
-    void passwordWithALineBreakIsRefused() {
+    void typedPasswordThatCannotBeSentIsRefused() {
         QFETCH(QString, answer);
+        QFETCH(QString, reason);
         const QString before = f.screen->Text_pswd->text();
         QVERIFY(Edit(f.screen->Text_pswd, answer).isEmpty());
         QCOMPARE(f.rig->prompts.Messages().size(), 1);
-        QVERIFY(f.rig->prompts.Messages().first().contains("line break"));
+        QVERIFY(f.rig->prompts.Messages().first().contains(reason));
         QCOMPARE(f.screen->Text_pswd->text(), before);
     }
 

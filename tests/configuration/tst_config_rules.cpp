@@ -198,9 +198,6 @@ private slots:
         QCOMPARE(MaskedText(QStringLiteral("1111")), QStringLiteral("****"));
         QCOMPARE(PipeUnitWord(QStringLiteral("In")), QStringLiteral("in"));
         QCOMPARE(PipeUnitWord(QStringLiteral("mm")), QStringLiteral("mm"));
-        QVERIFY(HasLineBreak(QStringLiteral("12\r34")));
-        QVERIFY(HasLineBreak(QStringLiteral("12\n")));
-        QVERIFY(!HasLineBreak(QStringLiteral("12 34")));
     }
 
     // The pattern writes the workstation's separator, the meter needs the point.

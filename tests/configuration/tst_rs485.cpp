@@ -121,8 +121,6 @@ private slots:
         QCOMPARE(BusReplyCode(QStringLiteral("R 121 x")), 0);
         QCOMPARE(BusReplyCode(QString()), 0);
         QCOMPARE(BusReplyWholeNumber(QStringLiteral("R 39 17.5")), 18LL);
-        QVERIFY(!FitsOneRequest(QStringLiteral("5\rS 57 2")));
-        QVERIFY(!FitsOneRequest(QStringLiteral("5\n")));
     }
 
     void loadShowsTheMetersBus_data() {
@@ -337,6 +335,7 @@ private slots:
         QTest::newRow("cancelled") << 1 << "" << 1 << 0;
         QTest::newRow("line break in the answer") << 1 << "5\rS 57 2" << 1 << 1;
         QTest::newRow("line feed in the answer") << 1 << "5\n" << 1 << 1;
+        QTest::newRow("a character beyond single-byte text") << 1 << QString::fromUtf8("5\u20ac") << 1 << 1;
         QTest::newRow("no bus: no address to edit") << 0 << "5" << 0 << 0;
     }
     void editsThatSendNothing() {

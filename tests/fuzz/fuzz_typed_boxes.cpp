@@ -1,10 +1,12 @@
-// Numbers typed into boxes: the chart window's points, rate, margin and manual range, and the
-// configuration screen's gas mix percentages.
+// Numbers typed into boxes: the chart window's points, rate, margin and manual range, the
+// configuration screen's gas mix percentages, and the check of values sent as typed.
 #include "FuzzSupport.h"
 
 #include "charts/ChartWindowRules.h"
 #include "configuration/ConfigScreenRules.h"
+#include "link/Frames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(mix.gasCount >= 0 && mix.gasCount <= 2);
     FUZZ_CHECK(!mix.caption.isEmpty() && !mix.listText.isEmpty());
     FUZZ_CHECK(mix.accepted == (mix.sum == 100 && mix.gasCount <= gasLimit));
-    FUZZ_CHECK(HasLineBreak(text) == (text.contains(u'\r') || text.contains(u'\n')));
+    // A typed value is refused exactly when it cannot go into one request as typed.
+    const bool sendable = !text.contains(u'\r') && !text.contains(u'\n') &&
+                          std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    FUZZ_CHECK(TypedValueRefusal(text).isEmpty() == sendable);
     return 0;
 }

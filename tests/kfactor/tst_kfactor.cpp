@@ -5,6 +5,7 @@
 #include "support/TestRig.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -325,6 +327,8 @@ private slots:
         QTest::newRow("cancelled flow") << 2 << 0 << "" << 0;
         QTest::newRow("cancelled correction") << 2 << 1 << "" << 0;
         QTest::newRow("line break in a correction") << 2 << 1 << "1\rS 57 2" << 1;
+        QTest::newRow("a character beyond single-byte text in a correction")
+            << 2 << 1 << QString::fromUtf8("1\u20ac") << 1;
         QTest::newRow("title row") << 0 << 1 << "5" << 0;
     }
     void editsThatWriteNothing() {
@@ -373,6 +377,21 @@ private slots:
         QVERIFY(bytes.contains("/Subtype /Image")); // the grid's picture
         QVERIFY(rig->prompts.shown.isEmpty());
         QVERIFY(rig->Requests().empty());
+    }
+
+    // Closed during the print's wait, the window prints nothing: no page with the title alone.
+    void closingDuringThePrintCancelsIt() {
+        QVERIFY(Open());
+        const QString file = rig->folder.filePath(QStringLiteral("kfactor.pdf"));
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        // The first events handled are those of the print's wait.
+        QTimer::singleShot(0, window.data(), &QWidget::close);
+        QVERIFY(!window->PrintForm(printer));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(rig->prompts.shown.isEmpty());
+        QTRY_VERIFY(window.isNull());
     }
 
     void printWithoutAPrinterSaysSo() {

@@ -44,12 +44,39 @@ private slots:
         QTest::newRow("31 characters") << QString("S 282 " + QString(24, 'A') + "\r") << -1;
         QTest::newRow("second request inside") << "S 282 A\rS 57 2\r" << -1;
         QTest::newRow("line feed inside") << "S 282 A\nB\r" << -1;
+        QTest::newRow("Latin-1 letter") << QString::fromUtf8("S 282 M\u00fcller\r") << 282;
+        QTest::newRow("beyond Latin-1") << QString::fromUtf8("S 282 5\u20ac\r") << -1;
     }
     void requestChecks() {
         QFETCH(QString, request);
         QFETCH(int, parameter);
         const std::optional<int> number = RequestParameterNumber(request);
         QCOMPARE(number.value_or(-1), parameter);
+    }
+
+    // A typed value is refused before anything is sent; the message says why.
+    void typedValues_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal"); // a word of the message; empty: accepted
+        QTest::newRow("number") << "12.5"
+                                << "";
+        QTest::newRow("Latin-1 text") << QString::fromUtf8("Halle \u00c9st \u00ff") << "";
+        QTest::newRow("CR") << "5\rS 57 2"
+                            << "line break";
+        QTest::newRow("LF") << "5\n"
+                            << "line break";
+        QTest::newRow("euro sign") << QString::fromUtf8("5\u20ac") << "cannot be sent";
+        QTest::newRow("beyond the basic plane") << QString::fromUtf8("\U0001F600") << "cannot be sent";
+    }
+    void typedValues() {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        const QString message = TypedValueRefusal(typed);
+        QCOMPARE(message.isEmpty(), refusal.isEmpty());
+        if (!refusal.isEmpty())
+            QVERIFY2(message.contains(refusal) && message.endsWith(QLatin1String("Nothing was sent.")),
+                     qPrintable(message));
+        QCOMPARE(IsSingleByteText(typed), refusal != QLatin1String("cannot be sent"));
     }
 
     void replyValidation_data() {

@@ -238,6 +238,11 @@ private slots:
                                         << "25.0" << Requests{};
         QTest::newRow("temperature cancelled") << true << ""
                                                << "30.0" << Requests{};
+        // Refused with a message before anything is sent.
+        QTest::newRow("a line break") << false << "5\rS 57 2"
+                                      << "25.0" << Requests{};
+        QTest::newRow("a character beyond single-byte text")
+            << true << QString::fromUtf8("5\u20ac") << "30.0" << Requests{};
     }
     void valueBoxEditsTheMeter() {
         QFETCH(bool, temperatureBox);
@@ -250,7 +255,9 @@ private slots:
         QLineEdit* box = temperatureBox ? window->Text_temp : window->Text_flow;
         QTest::mouseClick(box, Qt::LeftButton);
 
-        QCOMPARE(rig->prompts.shown.size(), 1);
+        QCOMPARE(rig->prompts.Inputs().size(), 1);
+        const bool refused = !answer.isEmpty() && requests.empty();
+        QCOMPARE(rig->prompts.Messages().size(), refused ? 1 : 0);
         const ScriptedPrompts::Shown& prompt = rig->prompts.shown[0];
         QVERIFY(prompt.isInput);
         QVERIFY(prompt.preset.isEmpty());
