@@ -158,12 +158,14 @@ void CalWindow::Zero_Check_Verify() {
         link.TransactAndSettle(QStringLiteral("S 57 174\r"), reply);
         if (!scope.window)
             return;
-        EnableAfterRun(true);
-        // The stopped run still polls until the meter reports the end; no second run meanwhile.
+        Command_log->setEnabled(true);
+        Command_exit->setEnabled(true);
+        // The stopped run still polls until the meter reports the end; no second run and no
+        // certificate meanwhile.
         Command_verify->setEnabled(false);
         return;
     }
-    if (running)
+    if (running || makingCertificate)
         return;
 
     if (!EnsureFolderWritable(app, CalLogFilename) || !scope.window)
@@ -300,10 +302,20 @@ void CalWindow::OnFilename() {
 }
 
 void CalWindow::OnCertificate() {
+    if (running || makingCertificate)
+        return;
     HandlerScope scope(this);
+    // No run starts underneath the certificate: its end would give the certificate button back
+    // in the middle of the export.
+    makingCertificate = true;
+    Command_verify->setEnabled(false);
     // The export waits for the office program; the window may be closed meanwhile.
     const QString logPath = CalLogFilename;
     MakeCalCertificate(app, logPath, Command_certificate);
+    if (!scope.window)
+        return;
+    makingCertificate = false;
+    Command_verify->setEnabled(true);
 }
 
 void CalWindow::OnLog() {

@@ -90,6 +90,7 @@ private:
     double Limit = 0;
 
     bool running = false;
+    bool makingCertificate = false;
     int handlersRunning = 0;
     bool unloadPending = false;
 };

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -32,17 +33,6 @@ namespace {
 
 const QString ProfileFolderName = QStringLiteral("office-profile");
 const QString TemplateToolName = QStringLiteral("norix-cal-template");
-
-// A filled sheet handed to the technician's viewer after a failed export: it has to outlive the
-// certificate button's handler, so its folder goes when the program ends.
-class KeptFolder : public QObject {
-public:
-    explicit KeptFolder(std::unique_ptr<QTemporaryDir> folder)
-        : QObject(QCoreApplication::instance()), folder(std::move(folder)) {}
-
-private:
-    std::unique_ptr<QTemporaryDir> folder;
-};
 
 QString FindOfficeProgram(const QString& program) {
     if (program.isEmpty())
@@ -165,6 +155,11 @@ QString FindCertificateTemplate(const QStringList& folders) {
             return candidate;
     }
     return {};
+}
+
+QString CertificateSheetPath(const QString& pdfPath) {
+    const QFileInfo pdf(pdfPath);
+    return QDir(pdf.path()).filePath(pdf.completeBaseName() + QStringLiteral(".fods"));
 }
 
 QString CertificatePdfPath(const QString& calLogFilename, const QString& serialNumber) {
@@ -299,10 +294,28 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
         enableButton();
         return;
     }
-    // The filled sheet stays for the viewer; the button stays disabled until the CAL window
+
+    // The technician corrects and prints the filled sheet by hand, so it opens unprotected, from
+    // beside the log where it outlives the program.
+    const FilledCertificate editable =
+        FillCertificate(templateDocument, *templatePassword, cells, std::nullopt);
+    const QString sheetPath = CertificateSheetPath(pdfPath);
+    QSaveFile sheet(sheetPath);
+    if (editable.problem != TemplateProblem::None || !sheet.open(QIODevice::WriteOnly) ||
+        sheet.write(editable.document) != editable.document.size() || !sheet.commit()) {
+        return fail(QStringLiteral("The filled certificate sheet could not be saved as %1.")
+                        .arg(QDir::toNativeSeparators(sheetPath)),
+                    editable.problem != TemplateProblem::None ? editable.detail : sheet.errorString());
+    }
+    if (!setup.openDocument || !setup.openDocument(QUrl::fromLocalFile(sheetPath))) {
+        app.Ask().MsgBox(
+            QStringLiteral("The filled certificate sheet was saved as %1, but no program was found "
+                           "to open it.")
+                .arg(QDir::toNativeSeparators(sheetPath)),
+            MsgButtons::Ok, MsgIcon::Information);
+        enableButton();
+        return;
+    }
+    // The sheet is open in the office program; the button stays disabled until the CAL window
     // enables it again.
-    QFile::remove(exported.pdf);
-    new KeptFolder(std::move(work));
-    if (setup.openDocument)
-        setup.openDocument(QUrl::fromLocalFile(filledPath));
 }

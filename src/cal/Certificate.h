@@ -40,11 +40,14 @@ QString FindCertificateTemplate(const QStringList& folders);
 // The PDF beside the log: the log's folder (empty when its last separator is its first
 // character or it has none), a separator, the serial number and "_S_CAL_Cert.pdf".
 QString CertificatePdfPath(const QString& calLogFilename, const QString& serialNumber);
+// The filled sheet offered after a failed export: beside the PDF, of the same name, ".fods".
+QString CertificateSheetPath(const QString& pdfPath);
 
 // The certificate button's work. The button is disabled while the certificate is made and
 // enabled again afterwards, except when the technician chose to view the filled sheet after a
-// failed export: then it stays disabled until the CAL window enables it again. The button may be
-// null, and may go away while the export runs.
+// failed export and a program opened it: then it stays disabled until the CAL window enables it
+// again. That sheet is kept beside the PDF's place, unprotected. The button may be null, and may
+// go away while the export runs.
 void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton);
 void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
                         const CertificateSetup& setup);

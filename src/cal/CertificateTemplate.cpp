@@ -438,7 +438,7 @@ void WriteRowCells(QXmlStreamWriter& out, const XmlNode& row, QMap<int, QString>
 
 struct Filler {
     QString templatePassword;
-    QString certificatePassword;
+    std::optional<QString> certificatePassword; // none: the copy is left unprotected
     QMap<int, QMap<int, QString>> pending; // row -> column -> text
     TemplateProblem problem = TemplateProblem::None;
     int nextRow = 1;
@@ -489,7 +489,7 @@ struct Filler {
     }
 
     // The certificate sheet opens with the template password and is keyed to the certificate
-    // password in the copy; false when the template's key does not fit.
+    // password in the copy (or left open); false when the template's key does not fit.
     bool ProtectCertificateSheet(const QXmlStreamAttributes& in, QXmlStreamAttributes& out) {
         const bool isProtected = in.value(TableNs, QStringLiteral("protected")) == QLatin1String("true");
         const QString key = in.value(TableNs, QStringLiteral("protection-key")).toString();
@@ -513,9 +513,11 @@ struct Filler {
                    IsAttribute(attribute, TableNs, QStringLiteral("print-ranges")) ||
                    IsAttribute(attribute, TableNs, QStringLiteral("print"));
         });
-        out.append(TableNs, QStringLiteral("protected"), QStringLiteral("true"));
-        out.append(TableNs, QStringLiteral("protection-key"), SheetProtectionKey(certificatePassword));
-        out.append(TableNs, QStringLiteral("protection-key-digest-algorithm"), ProtectionDigestSha256);
+        if (certificatePassword) {
+            out.append(TableNs, QStringLiteral("protected"), QStringLiteral("true"));
+            out.append(TableNs, QStringLiteral("protection-key"), SheetProtectionKey(*certificatePassword));
+            out.append(TableNs, QStringLiteral("protection-key-digest-algorithm"), ProtectionDigestSha256);
+        }
         out.append(TableNs, QStringLiteral("print-ranges"),
                    PrintRangeOfSheet(CertificateSheetName, CertificatePrintRange));
         return true;
@@ -583,7 +585,8 @@ bool WriteCertificateTemplate(const QString& path, const QString& templatePasswo
 }
 
 FilledCertificate FillCertificate(const QByteArray& templateDocument, const QString& templatePassword,
-                                  const QList<CertificateCell>& cells, const QString& certificatePassword) {
+                                  const QList<CertificateCell>& cells,
+                                  const std::optional<QString>& certificatePassword) {
     Filler filler;
     filler.templatePassword = templatePassword;
     filler.certificatePassword = certificatePassword;

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 inline const QString CertificateTemplateFileName = QStringLiteral("cal_certificate_template.fods");
 inline const QString CertificateSheetName = QStringLiteral("CAL certificate");
 inline const QString CertificatePrintRange = QStringLiteral("A1:H39");
@@ -53,11 +55,13 @@ struct FilledCertificate {
 };
 
 // A copy of the template with the cells of the certificate sheet set to their texts, that sheet
-// protected with the key of the certificate password and printing only the certificate range, and
-// every other sheet left out of print. The template's key must be the template password's
-// (a sheet stored without a key opens with any password). The template itself is not changed.
+// protected with the key of the certificate password (left unprotected without one) and printing
+// only the certificate range, and every other sheet left out of print. The template's key must be
+// the template password's (a sheet stored without a key opens with any password). The template
+// itself is not changed.
 FilledCertificate FillCertificate(const QByteArray& templateDocument, const QString& templatePassword,
-                                  const QList<CertificateCell>& cells, const QString& certificatePassword);
+                                  const QList<CertificateCell>& cells,
+                                  const std::optional<QString>& certificatePassword);
 
 // What FillCertificate would find wrong with the template, without filling it.
 TemplateProblem CheckCertificateTemplate(const QByteArray& templateDocument, const QString& templatePassword,

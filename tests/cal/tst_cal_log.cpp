@@ -50,6 +50,45 @@ private slots:
             QVERIFY(PlainAlphabet[i - 1] < PlainAlphabet[i]);
     }
 
+    // Logs already written must stay readable: the substitution is pinned by lines scrambled by
+    // hand, character by character, and by a log kept in the test data.
+    void knownLinesScramble_data() {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("scrambled");
+        QTest::newRow("header") << CalLogHeaderLine()
+                                << QStringLiteral("W!0]?7\t#[k!\t<h%!\tr!0h)R\t\\PWWdmPb,\t<!%f\t\\!0)90% "
+                                                  "7R2\t<PY\tE9%%!Dkc");
+        QTest::newRow("record") << QStringLiteral(
+                                       "NX104233\tMarch 05 2024\t14:03:59\t0.12%\tCAL PASS \t 21.4 "
+                                       "C\tJ. Doe\tFT-101\tfirst run")
+                                << QStringLiteral("?&:no/||\tA[0BL nz /n/o\t:o2n|2zi\tn]:/1\tEP, \\PWW \t "
+                                                  "/:]o E\tX] #9!\tm<H:n:\t)h0ck 0qD");
+    }
+    void knownLinesScramble() {
+        QFETCH(QString, plain);
+        QFETCH(QString, scrambled);
+        QCOMPARE(ScrambleLine(plain), scrambled);
+        QCOMPARE(UnscrambleLine(scrambled), plain);
+    }
+
+    void storedLogReadsBack() {
+        const QString log = QFINDTESTDATA("data/CAL_log.txt");
+        QVERIFY(!log.isEmpty());
+        const QString second =
+            QStringLiteral("NX104233\tMarch 06 2024\t09:30:00\t-0.62%\tCAL WARNING \t 70.2 "
+                           "F\tA. Tech\t \tstack 3, \"hot\" day");
+        QCOMPARE(LastCalRecord(log, QStringLiteral("NX104233")), second);
+        const QStringList shown = CalLogViewLines(log);
+        QCOMPARE(shown.size(), 5);
+        QVERIFY(
+            shown[0].startsWith(QStringLiteral("Ser.Nb   Date             Time      Verify    PASS/FAIL ")));
+        QCOMPARE(shown[1], Blanks108);
+        QCOMPARE(shown[2], Blanks108);
+        QVERIFY(
+            shown[3].startsWith(QStringLiteral("NX104233 March 05 2024    14:03:59  0.12%     CAL PASS ")));
+        QVERIFY(shown[4].trimmed().endsWith(QStringLiteral("stack 3, \"hot\" day")));
+    }
+
     void scramblingRoundTripsPrintableAscii() {
         QString all;
         for (int code = 32; code <= 126; ++code)

@@ -163,7 +163,7 @@ private slots:
         CalWindow* window = f.window;
         QString caption;
         bool exitDisabled = false, refusedClose = false, stopFreedExit = false, verifyHeld = false,
-             hiddenByClose = false;
+             certificateHeld = false, hiddenByClose = false;
         WhenTrue(
             [window] { return window->Command_verify->text().startsWith(QStringLiteral("  Verifying")); },
             [&] {
@@ -174,6 +174,7 @@ private slots:
                 window->Command_verify->click();
                 stopFreedExit = window->Command_exit->isEnabled() && window->Command_log->isEnabled();
                 verifyHeld = !window->Command_verify->isEnabled() && window->RunInProgress();
+                certificateHeld = !window->Command_certificate->isEnabled();
                 window->Command_exit->click();
                 hiddenByClose = !window->isVisible();
             });
@@ -187,6 +188,7 @@ private slots:
         QVERIFY(refusedClose);
         QVERIFY(stopFreedExit);
         QVERIFY(verifyHeld);
+        QVERIFY(certificateHeld); // not while the stopped run still polls
         QVERIFY(hiddenByClose);
         QVERIFY(!f.window.isNull()); // still there until its run has returned
         QTRY_VERIFY(f.window.isNull());
@@ -283,6 +285,29 @@ private slots:
         QCOMPARE(f.rig.Requests().front(), std::string("R 034"));
         QCOMPARE(f.rig.prompts.Messages().size(), 1);
         QVERIFY(f.window->Command_certificate->isEnabled());
+    }
+
+    // While the certificate is made, "Perform CAL" is disabled and starts nothing.
+    void noRunDuringTheCertificate() {
+        CalFixture f;
+        emu::Options options;
+        options.calSeconds = 1;
+        QVERIFY(f.Start(options));
+        f.rig.meter->clearTranscript();
+        CalWindow* window = f.window;
+        bool verifyEnabled = true;
+        // The first events handled are those of the certificate's wait for the meter.
+        QTimer::singleShot(0, [&] {
+            verifyEnabled = window->Command_verify->isEnabled();
+            window->Command_verify->click();
+        });
+
+        window->Command_certificate->click();
+
+        QVERIFY(!verifyEnabled);
+        QVERIFY(!Contains(f.rig.Requests(), "S 57 173"));
+        QVERIFY(!window->RunInProgress());
+        QVERIFY(window->Command_verify->isEnabled() && window->Command_certificate->isEnabled());
     }
 
     void changeChoosesTheLogFile_data() {

@@ -558,40 +558,57 @@ private slots:
         QCOMPARE(fixture.rig.Requests(), std::vector<std::string>{"R 034"});
     }
 
+    // "Yes" opens the filled sheet unprotected from beside the log, where it stays after the
+    // program ends; where nothing can open it, the technician is told where it is.
     void failedExportOffersTheFilledSheet_data() {
         QTest::addColumn<QString>("office");
         QTest::addColumn<bool>("view");
-        QTest::newRow("export error, view it") << "fail" << true;
-        QTest::newRow("export error, do not view") << "fail" << false;
-        QTest::newRow("export never ends") << "hang" << false;
+        QTest::addColumn<bool>("viewer"); // a program opens the sheet
+        QTest::newRow("export error, view it") << "fail" << true << true;
+        QTest::newRow("export error, view it, nothing opens it") << "fail" << true << false;
+        QTest::newRow("export error, do not view") << "fail" << false << true;
+        QTest::newRow("export never ends") << "hang" << false << true;
     }
     void failedExportOffersTheFilledSheet() {
         QFETCH(QString, office);
         QFETCH(bool, view);
+        QFETCH(bool, viewer);
         CertificateFixture fixture;
         QVERIFY(fixture.Start());
         QVERIFY(fixture.UseOffice(office));
         fixture.setup.exportTimeoutMs = 500;
+        if (!viewer)
+            fixture.setup.openDocument = [](const QUrl&) { return false; };
         fixture.rig.prompts.messageAnswers << (view ? MsgAnswer::Yes : MsgAnswer::No);
 
         fixture.Make();
 
-        QCOMPARE(fixture.rig.prompts.Messages(),
-                 QStringList{"Error Detected in trying to created PDF, Do you want to view as Excel?"});
+        const QString question =
+            QStringLiteral("Error Detected in trying to created PDF, Do you want to view as Excel?");
+        const QString sheetPath = fixture.rig.folder.filePath(QStringLiteral("log/NX104233_S_CAL_Cert.fods"));
+        QStringList messages{question};
+        if (view && !viewer)
+            messages << QStringLiteral(
+                            "The filled certificate sheet was saved as %1, but no program was found to "
+                            "open it.")
+                            .arg(sheetPath);
+        QCOMPARE(fixture.rig.prompts.Messages(), messages);
         QCOMPARE(fixture.rig.prompts.shown.first().buttons, MsgButtons::YesNo);
         QVERIFY(!QFileInfo::exists(fixture.pdfPath));
+        QVERIFY(!QFileInfo::exists(fixture.WorkFolder()));
+        QCOMPARE(fixture.opened,
+                 view && viewer ? QList<QUrl>{QUrl::fromLocalFile(sheetPath)} : QList<QUrl>{});
+        QCOMPARE(QFileInfo::exists(sheetPath), view);
         if (view) {
-            QCOMPARE(fixture.opened.size(), 1);
-            const QString sheetPath = fixture.opened.first().toLocalFile();
-            QVERIFY(sheetPath.endsWith(QLatin1String("NX104233_S_CAL_Cert.fods")));
-            QCOMPARE(ReadSheet(ReadAll(sheetPath), CertificateSheetName).cells.at("C13"),
-                     QStringLiteral("NX104233"));
-            QVERIFY(!fixture.button.isEnabled());
-        } else {
-            QVERIFY(fixture.opened.isEmpty());
-            QVERIFY(fixture.button.isEnabled());
-            QVERIFY(!QFileInfo::exists(fixture.WorkFolder()));
+            const QByteArray document = ReadAll(sheetPath);
+            const SheetView sheet = ReadSheet(document, CertificateSheetName);
+            QCOMPARE(sheet.cells.at("C13"), QStringLiteral("NX104233"));
+            QVERIFY(sheet.attributes.value(TableNs, "protected") != QLatin1String("true"));
+            QVERIFY(sheet.attributes.value(TableNs, "protection-key").isEmpty());
+            VerifyNoSecretIn(document);
         }
+        // Disabled only while the office program holds the sheet.
+        QCOMPARE(fixture.button.isEnabled(), !(view && viewer));
     }
 
     void realExportWritesTheCertificate() {
