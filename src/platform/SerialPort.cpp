@@ -97,6 +97,9 @@ bool SerialPort::Open() {
             lastError = QStringLiteral("%1 does not exist.").arg(device);
         return false;
     }
+    // Every open, the reopen after an unplug included, leaves the port as the meter expects it:
+    // the line settings above, no handshaking, RTS off.
+    SetRtsOff();
     return true;
 }
 
@@ -116,8 +119,8 @@ void SerialPort::SetHandshakingOff() {
 
 void SerialPort::SetRtsOff() {
     // A pseudo-terminal has no modem lines; that refusal is harmless.
-    if (port.isOpen())
-        port.setRequestToSend(false);
+    if (port.isOpen() && !port.setRequestToSend(false))
+        port.clearError();
 }
 
 qint64 SerialPort::InBufferCount() const {

@@ -19,7 +19,8 @@ public:
     // "baud,parity letter,data bits,stop bits", e.g. "115200,n,8,1". False when the text is malformed.
     bool SetSettings(const QString& lineSettings);
 
-    // False when the device is missing, busy or refused; LastError() then says why.
+    // Opens with the line settings, no handshaking and RTS off. False when the device is missing,
+    // busy or refused; LastError() then says why.
     bool Open();
     void Close();
     bool IsOpen() const;

@@ -12,12 +12,53 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <termios.h>
 
 namespace {
 
 QByteArray Frame(const QByteArray& line) {
     const QByteArray withCr = line + '\r';
     return withCr + ComputeChecksum(QString::fromLatin1(withCr)).toLatin1();
+}
+
+// What another program may have left on the device: slow, 5 bits, odd parity, two stop bits,
+// hardware and software handshaking.
+bool DisturbLineSettings(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return false;
+    cfsetispeed(&settings, B300);
+    cfsetospeed(&settings, B300);
+    settings.c_cflag = (settings.c_cflag & ~tcflag_t(CSIZE)) | CS5 | PARENB | PARODD | CSTOPB | CRTSCTS;
+    settings.c_iflag |= IXON | IXOFF;
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+// The device's line settings as "baud,parity letter,data bits,stop bits,handshaking".
+QString DeviceLineSettings(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return QStringLiteral("unreadable");
+    const std::pair<speed_t, int> speeds[] = {{B300, 300},     {B4800, 4800},   {B9600, 9600},
+                                              {B19200, 19200}, {B38400, 38400}, {B115200, 115200}};
+    int baud = 0;
+    for (const auto& [code, rate] : speeds)
+        if (cfgetospeed(&settings) == code && cfgetispeed(&settings) == code)
+            baud = rate;
+    const tcflag_t c = settings.c_cflag;
+    const char parity = !(c & PARENB) ? 'n' : (c & PARODD) ? 'o' : 'e';
+    const int bits = (c & CSIZE) == CS8 ? 8 : (c & CSIZE) == CS7 ? 7 : (c & CSIZE) == CS6 ? 6 : 5;
+    QStringList handshaking;
+    if (c & CRTSCTS)
+        handshaking << QStringLiteral("rts/cts");
+    if (settings.c_iflag & (IXON | IXOFF))
+        handshaking << QStringLiteral("xon/xoff");
+    return QStringLiteral("%1,%2,%3,%4,%5")
+        .arg(baud)
+        .arg(QString(QLatin1Char(parity)))
+        .arg(bits)
+        .arg((c & CSTOPB) ? 2 : 1)
+        .arg(handshaking.isEmpty() ? QStringLiteral("none") : handshaking.join(u'+'));
 }
 
 double CpuSeconds() {
@@ -93,6 +134,7 @@ private slots:
         QTest::newRow("31 characters") << QString("S 282 " + QString(24, 'A') + "\r");
         QTest::newRow("set value too long") << QString("S 034 NX1042331234567890123456\r");
         QTest::newRow("a second request inside") << "S 042 ab\rS 57 2\r";
+        QTest::newRow("a character the port cannot send") << QString::fromUtf8("S 282 5\u20ac\r");
     }
     void requestsThatAreNeverSent() {
         QFETCH(QString, request);
@@ -101,6 +143,37 @@ private slots:
         QVERIFY(!Link().Transact(request, reply));
         QVERIFY(reply.isEmpty());
         QVERIFY(peer->received.isEmpty());
+    }
+
+    // Every open, and the reopen by a send after the device went away, puts the line settings on
+    // the device with no handshaking, whatever it was left with. A pty has no modem lines, so
+    // the RTS line cannot be seen here.
+    void lineSettingsReachTheDevice_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("the meter's") << "115200,n,8,1";
+        QTest::newRow("start-up") << "9600,n,8,1";
+        QTest::newRow("even parity, 7 bits, 2 stop bits") << "19200,e,7,2";
+        QTest::newRow("odd parity") << "4800,o,8,1";
+    }
+    void lineSettingsReachTheDevice() {
+        QFETCH(QString, settings);
+        SerialPort& port = rig->app->MainPort();
+        const QString expected = settings + QStringLiteral(",none");
+        port.Close();
+        QVERIFY(DisturbLineSettings(peer->SlaveFd()));
+        QVERIFY(port.SetSettings(settings));
+        QVERIFY(port.Open());
+        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), expected);
+
+        // Gone away and back: the next send opens it again.
+        port.Close();
+        QVERIFY(DisturbLineSettings(peer->SlaveFd()));
+        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), QStringLiteral("300,o,5,2,rts/cts+xon/xoff"));
+        peer->responder = [](const QByteArray&) { return Frame("R 34 NX1"); };
+        QString reply;
+        Link().Transact(QStringLiteral("R 034\r"), reply);
+        QVERIFY(port.IsOpen());
+        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), expected);
     }
 
     void silentMeterFailsAfterFourAttempts() {

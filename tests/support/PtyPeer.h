@@ -20,6 +20,8 @@ public:
     bool Open();
     void Close();
     QString SlavePath() const { return slavePath; }
+    // The pty's own end that the peer holds open: its terminal settings are the device's.
+    int SlaveFd() const { return slaveFd; }
 
     // Called with every complete request (up to its CR and the checksum after it when present);
     // what it returns is written back at once.
