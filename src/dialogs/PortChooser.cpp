@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -88,7 +89,12 @@ int PortChooser::FindMeterPort(int preferredPort) {
         probePort->SetSettings(MeterLineSettings);
         probePort->SetPortNumber(static_cast<int>(current));
         if (probePort->Open()) {
+            // As a normal send: a half frame left by the port probed before must not complete
+            // into an answer from this one.
+            app.link.ReplyComplete = false;
+            app.link.RxBuffer.clear();
             app.link.RxFrame.clear();
+            probePort->ClearInput();
             // Always with its checksum: the probe looks for meters that speak the checksummed frames.
             probePort->Write(QStringLiteral("R 059\r43"));
             app.Link().TimedWait(ProbeWaitMs);
@@ -167,7 +173,17 @@ void PortChooser::OnExit() {
     hide();
 }
 
-// The close box (and Escape) discard the chooser; start-up then loads a new one.
+// The close box discards the chooser; start-up then loads a new one.
 void PortChooser::reject() {
     hide();
+}
+
+// The chooser has no Cancel button: Escape would only discard it and send start-up through a new
+// probe of every port.
+void PortChooser::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -7,6 +7,7 @@
 class AppState;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QPushButton;
 class SerialPort;
 
@@ -45,6 +46,7 @@ private:
     void OnProbeReceived();
     bool OpenMainPort(int position);
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     AppState& app;
     SerialPort* probePort;

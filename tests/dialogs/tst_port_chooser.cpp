@@ -1,6 +1,7 @@
 // The port chooser against the emulator: the probe's search order, OK and the stored settings.
 #include "dialogs/PortChooser.h"
 #include "platform/SerialPort.h"
+#include "support/PtyPeer.h"
 #include "support/TestRig.h"
 
 #include <QCheckBox>
@@ -46,15 +47,38 @@ private slots:
         QVERIFY(rig.prompts.Messages().isEmpty());
     }
 
-    // A meter without checksums is not recognised: the probe assembles checksummed frames.
+    // A meter without checksums is not recognised: the probe assembles checksummed frames, and
+    // its unfinished answer must not complete into a frame with what the next probe receives.
+    void checksumlessMeterIsNotFound_data() {
+        QTest::addColumn<QString>("stored"); // empty: no key
+        QTest::addColumn<int>("meterPort");
+        QTest::addColumn<int>("echoPort"); // 0: none
+        QTest::newRow("alone on port 1") << "" << 1 << 0;
+        QTest::newRow("stored port probed again by the scan") << "5" << 5 << 0;
+        QTest::newRow("a device that echoes on the next port") << "" << 3 << 4;
+    }
     void checksumlessMeterIsNotFound() {
+        QFETCH(QString, stored);
+        QFETCH(int, meterPort);
+        QFETCH(int, echoPort);
         TestRig rig;
         emu::Options options;
         options.checksumless = true;
-        QVERIFY(rig.StartMeter(1, options));
+        QVERIFY(rig.StartMeter(meterPort, options));
+        PtyPeer echo;
+        if (echoPort != 0) {
+            QVERIFY(echo.Open());
+            echo.responder = [](const QByteArray& request) { return request; };
+            rig.ports.devices.insert(echoPort, echo.SlavePath());
+        }
+        if (!stored.isEmpty())
+            rig.settings.SaveSetting("Comm Settings", "USBPort", stored);
         PortChooser chooser(*rig.app);
         chooser.Load();
-        QCOMPARE(rig.ports.asked.size(), PortChooser::LastProbedPort);
+        QVERIFY(CountRequests(rig, "R 059") >= 1);
+        if (echoPort != 0)
+            QCOMPARE(echo.received, QByteArray("R 059\r43"));
+        QCOMPARE(rig.ports.asked.size(), PortChooser::LastProbedPort + (stored.isEmpty() ? 0 : 1));
         QCOMPARE(rig.prompts.Messages(), QStringList{"Norix Meter USB Port was not found"});
         QCOMPARE(rig.settings.GetSetting("Comm Settings", "USBPort"), QStringLiteral("256"));
         QCOMPARE(chooser.PortList()->currentText(), QStringLiteral("NONE"));
@@ -105,12 +129,17 @@ private slots:
         QVERIFY(again.ChecksumBox()->isChecked());
     }
 
-    void exitEndsTheProgram() {
+    // Without a Cancel button, Escape leaves the chooser as it is; Exit ends the program.
+    void escapeDoesNothingAndExitEndsTheProgram() {
         TestRig rig;
         QVERIFY(rig.StartMeter(2));
         rig.settings.SaveSetting("Comm Settings", "USBPort", "2");
         PortChooser chooser(*rig.app);
         chooser.Load();
+        QTest::keyClick(&chooser, Qt::Key_Escape);
+        QVERIFY(chooser.isVisible());
+        QCOMPARE(chooser.SelectedPosition(), 2);
+        QVERIFY(!chooser.PortOpened() && !chooser.ExitChosen());
         chooser.ExitButton()->click();
         QCOMPARE(rig.endProgramCalls, 1);
         QVERIFY(chooser.ExitChosen());
