@@ -258,11 +258,12 @@ void ConfigurationScreen::ConnectHandlers() {
 }
 
 // The serial bus and K-factor windows open beside this one, without blocking it; a second click
-// brings the open one to the front. They close themselves once their own handlers are done.
+// brings the open one to the front. They close themselves once their own handlers are done; one
+// closed while a handler still waits for the meter is on its way out, and a fresh one opens.
 template <typename Window> void ConfigurationScreen::OpenWindow(QPointer<Window>& window) {
     if (ExitRequested)
         return;
-    if (window == nullptr)
+    if (window == nullptr || window->Unloaded())
         window = new Window(app);
     window->show();
     window->raise();

@@ -25,6 +25,8 @@ public:
     // first show; calling it earlier runs it then.
     void Load();
     bool Loaded() const { return loaded; }
+    // Closed; deleted once its last handler has returned.
+    bool Unloaded() const { return unloaded; }
 
     int BusMode = 0;
 

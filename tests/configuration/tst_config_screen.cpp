@@ -32,6 +32,14 @@ QStringList AlarmTexts(const ConfigurationScreen& screen) {
     return texts;
 }
 
+QList<SerialBusWindow*> BusWindows() {
+    QList<SerialBusWindow*> found;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* bus = qobject_cast<SerialBusWindow*>(window))
+            found << bus;
+    return found;
+}
+
 } // namespace
 
 class TestConfigScreen : public QObject {
@@ -303,6 +311,35 @@ private slots:
         QVERIFY(kfactor && kfactor->isVisible());
         f.screen->Command_exit->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.screen.isNull() && bus.isNull() && kfactor.isNull(), 20000);
+    }
+
+    // Closed while its load waits for a silent meter, the serial bus window is on its way out:
+    // "Serial COM Settings" opens a fresh one, which loads once the meter answers.
+    void serialBusWindowClosedWhileItWaits() {
+        QVERIFY(f.Open());
+        f.screen->tmrPage.stop();
+        f.Silence(true);
+        f.screen->Command_rs485->click();
+        const QPointer<SerialBusWindow> first = BusWindows().value(0);
+        QVERIFY(first);
+        QPointer<SerialBusWindow> second;
+        bool clicked = false;
+        // The first events handled are those of the load's wait for the meter.
+        QTimer::singleShot(0, [&] {
+            first->close();
+            f.Silence(false);
+            f.screen->Command_rs485->click();
+            for (SerialBusWindow* window : BusWindows())
+                if (window != first)
+                    second = window;
+            clicked = true;
+        });
+        QTRY_VERIFY(clicked);
+        QVERIFY(second && second->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(second->Loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+        QVERIFY(second->isVisible());
+        QCOMPARE(BusWindows().size(), 1);
     }
 
     void waitMessageFlashes() {
