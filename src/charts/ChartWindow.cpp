@@ -198,6 +198,19 @@ void ChartWindow::initChart() {
     chartSetup->SetRows(rows);
     if (ChartWindowScaleMode == 0)
         ChartWindowMarginReference = chartSetup->Value(1);
+
+    // Until the first reading (a silent meter may keep it waiting) the copied history is shown on
+    // the range the window's scaling gives it, not drawn off a default axis.
+    if (rows.RowCount() > 0) {
+        WrittenSpan history;
+        for (const double value : rows.Values())
+            history.Include(value);
+        const AxisRange range = RangeByMode(ChartWindowScaleMode, ChartWindowMarginReference,
+                                            ChartWindowMargin, ChartWindowMin, ChartWindowMax, history);
+        ChartWindowYMin = range.minimum;
+        ChartWindowYMax = range.maximum;
+        chartSetup->SetAxisRange(ChartWindowYMin, ChartWindowYMax);
+    }
 }
 
 void ChartWindow::UpdateChart() {

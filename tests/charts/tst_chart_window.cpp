@@ -177,6 +177,39 @@ private slots:
         QCOMPARE(&f.Opened(0), &first); // loaded once
     }
 
+    // Opened while the meter is silent, a window shows the copied history on its scaling's range
+    // until the first good reading.
+    void windowOpenedWithoutReadingsScalesTheHistory_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::newRow("automatic: the history's span") << "2" << 12.5 << 14.0;
+        QTest::newRow("manual: the stored range") << "1" << 25.0 << 50.0;
+        QTest::newRow("% scale: around the oldest point") << "0" << 12.5 - 0.625 << 12.5 + 0.625;
+    }
+    void windowOpenedWithoutReadingsScalesTheHistory() {
+        QFETCH(QString, mode);
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        ChartsFixture f;
+        f.rig.settings.SaveSetting(ChartSettingsSection, "VerticalMarginFixed0", mode);
+        f.rig.settings.SaveSetting(ChartSettingsSection, "VerticalMargin0", "10");
+        QVERIFY(f.Start());
+        f.window->UpdateMainChart(0);
+        f.rig.meter->setValue(0, "14");
+        f.window->UpdateMainChart(0);
+        emu::Faults faults;
+        faults.silent = true;
+        f.rig.meter->setFaults(faults);
+
+        ChartWindow& chart = f.Opened(0);
+        QCOMPARE(chart.chartSetup->Rows().Values(), f.window->mainCharts[0]->Rows().Values());
+        QCOMPARE(chart.chartSetup->AxisMinimum(), minimum);
+        QCOMPARE(chart.chartSetup->AxisMaximum(), maximum);
+        QCOMPARE(chart.ChartWindowYMin, minimum);
+        QCOMPARE(chart.ChartWindowYMax, maximum);
+    }
+
     void windowUpdatesAndRefillsAfterAQuantityChange() {
         ChartsFixture f;
         QVERIFY(f.Start());
