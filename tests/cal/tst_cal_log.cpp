@@ -72,7 +72,7 @@ private slots:
     }
 
     void storedLogReadsBack() {
-        const QString log = QFINDTESTDATA("data/CAL_log.txt");
+        const QString log = QFINDTESTDATA("cal/data/CAL_log.txt");
         QVERIFY(!log.isEmpty());
         const QString second =
             QStringLiteral("NX104233\tMarch 06 2024\t09:30:00\t-0.62%\tCAL WARNING \t 70.2 "

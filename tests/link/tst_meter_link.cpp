@@ -21,20 +21,21 @@ QByteArray Frame(const QByteArray& line) {
     return withCr + ComputeChecksum(QString::fromLatin1(withCr)).toLatin1();
 }
 
-// What another program may have left on the device: slow, 5 bits, odd parity, two stop bits,
-// hardware and software handshaking.
+// What another program may have left on the device: slow, two stop bits, hardware and software
+// handshaking.
 bool DisturbLineSettings(int fd) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0)
         return false;
     cfsetispeed(&settings, B300);
     cfsetospeed(&settings, B300);
-    settings.c_cflag = (settings.c_cflag & ~tcflag_t(CSIZE)) | CS5 | PARENB | PARODD | CSTOPB | CRTSCTS;
+    settings.c_cflag |= CSTOPB | CRTSCTS;
     settings.c_iflag |= IXON | IXOFF;
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-// The device's line settings as "baud,parity letter,data bits,stop bits,handshaking".
+// What a pty shows of its line settings: "baud,stop bits,handshaking". It always keeps 8 data
+// bits and no parity, whatever is asked of it, so those two cannot be seen here.
 QString DeviceLineSettings(int fd) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0)
@@ -43,21 +44,16 @@ QString DeviceLineSettings(int fd) {
                                               {B19200, 19200}, {B38400, 38400}, {B115200, 115200}};
     int baud = 0;
     for (const auto& [code, rate] : speeds)
-        if (cfgetospeed(&settings) == code && cfgetispeed(&settings) == code)
+        if (cfgetospeed(&settings) == code)
             baud = rate;
-    const tcflag_t c = settings.c_cflag;
-    const char parity = !(c & PARENB) ? 'n' : (c & PARODD) ? 'o' : 'e';
-    const int bits = (c & CSIZE) == CS8 ? 8 : (c & CSIZE) == CS7 ? 7 : (c & CSIZE) == CS6 ? 6 : 5;
     QStringList handshaking;
-    if (c & CRTSCTS)
+    if (settings.c_cflag & CRTSCTS)
         handshaking << QStringLiteral("rts/cts");
     if (settings.c_iflag & (IXON | IXOFF))
         handshaking << QStringLiteral("xon/xoff");
-    return QStringLiteral("%1,%2,%3,%4,%5")
+    return QStringLiteral("%1,%2,%3")
         .arg(baud)
-        .arg(QString(QLatin1Char(parity)))
-        .arg(bits)
-        .arg((c & CSTOPB) ? 2 : 1)
+        .arg((settings.c_cflag & CSTOPB) ? 2 : 1)
         .arg(handshaking.isEmpty() ? QStringLiteral("none") : handshaking.join(u'+'));
 }
 
@@ -146,34 +142,38 @@ private slots:
     }
 
     // Every open, and the reopen by a send after the device went away, puts the line settings on
-    // the device with no handshaking, whatever it was left with. A pty has no modem lines, so
-    // the RTS line cannot be seen here.
+    // the device with no handshaking, whatever it was left with. A pty has no modem lines and
+    // keeps 8 data bits without parity, so RTS, data bits and parity cannot be seen here.
     void lineSettingsReachTheDevice_data() {
         QTest::addColumn<QString>("settings");
-        QTest::newRow("the meter's") << "115200,n,8,1";
-        QTest::newRow("start-up") << "9600,n,8,1";
-        QTest::newRow("even parity, 7 bits, 2 stop bits") << "19200,e,7,2";
-        QTest::newRow("odd parity") << "4800,o,8,1";
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the meter's") << "115200,n,8,1"
+                                     << "115200,1,none";
+        QTest::newRow("start-up") << "9600,n,8,1"
+                                  << "9600,1,none";
+        QTest::newRow("two stop bits") << "19200,e,7,2"
+                                       << "19200,2,none";
     }
     void lineSettingsReachTheDevice() {
         QFETCH(QString, settings);
+        QFETCH(QString, shown);
         SerialPort& port = rig->app->MainPort();
-        const QString expected = settings + QStringLiteral(",none");
         port.Close();
         QVERIFY(DisturbLineSettings(peer->SlaveFd()));
+        const QString disturbed = DeviceLineSettings(peer->SlaveFd());
+        QCOMPARE(disturbed, QStringLiteral("300,2,rts/cts+xon/xoff"));
         QVERIFY(port.SetSettings(settings));
         QVERIFY(port.Open());
-        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), expected);
+        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), shown);
 
-        // Gone away and back: the next send opens it again.
+        // Gone away (the device is left as it was found) and back: the next send opens it again.
         port.Close();
-        QVERIFY(DisturbLineSettings(peer->SlaveFd()));
-        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), QStringLiteral("300,o,5,2,rts/cts+xon/xoff"));
+        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), disturbed);
         peer->responder = [](const QByteArray&) { return Frame("R 34 NX1"); };
         QString reply;
         Link().Transact(QStringLiteral("R 034\r"), reply);
         QVERIFY(port.IsOpen());
-        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), expected);
+        QCOMPARE(DeviceLineSettings(peer->SlaveFd()), shown);
     }
 
     void silentMeterFailsAfterFourAttempts() {
