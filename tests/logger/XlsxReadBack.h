@@ -1,5 +1,5 @@
 // Reads back an .xlsx file as the tests see it: the first sheet's cells with their number format and
-// alignment, and the column widths. A small zip reader over zlib, enough for the files we write.
+// alignment, and the column widths. The zip is read with libzip.
 #pragma once
 
 #include <QFile>
@@ -8,10 +8,9 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include <zlib.h>
+#include <zip.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -46,53 +45,38 @@ struct Sheet {
     }
 };
 
-inline std::uint32_t Le(const QByteArray& data, qsizetype at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<std::uint8_t>(data[at + i]);
-    return value;
-}
-
-// One member of the zip, inflated; nothing when it is missing or broken.
+// One member of the zip, inflated and checked; nothing when it is missing or broken.
 inline std::optional<QByteArray> ZipMember(const QByteArray& zip, const QString& name) {
-    if (zip.size() < 22 || Le(zip, zip.size() - 22, 4) != 0x06054b50)
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zip.constData(), static_cast<zip_uint64_t>(zip.size()), 0, &error);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        if (source != nullptr)
+            zip_source_free(source);
         return std::nullopt;
-    const qsizetype end = zip.size() - 22;
-    const int entries = static_cast<int>(Le(zip, end + 10, 2));
-    qsizetype at = Le(zip, end + 16, 4);
-    for (int i = 0; i < entries; ++i) {
-        if (at + 46 > zip.size() || Le(zip, at, 4) != 0x02014b50)
-            return std::nullopt;
-        const int method = static_cast<int>(Le(zip, at + 10, 2));
-        const std::uint32_t packed = Le(zip, at + 20, 4);
-        const std::uint32_t size = Le(zip, at + 24, 4);
-        const int nameLength = static_cast<int>(Le(zip, at + 28, 2));
-        const int extra = static_cast<int>(Le(zip, at + 30, 2));
-        const int comment = static_cast<int>(Le(zip, at + 32, 2));
-        const qsizetype local = Le(zip, at + 42, 4);
-        const QString member = QString::fromUtf8(zip.mid(at + 46, nameLength));
-        at += 46 + nameLength + extra + comment;
-        if (member != name)
-            continue;
-        const qsizetype data = local + 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
-        const QByteArray stored = zip.mid(data, packed);
-        if (method == 0)
-            return stored;
-        QByteArray out(static_cast<qsizetype>(size), '\0');
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            return std::nullopt;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
-        stream.avail_in = static_cast<uInt>(stored.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        const int result = inflate(&stream, Z_FINISH);
-        inflateEnd(&stream);
-        if (result != Z_STREAM_END)
-            return std::nullopt;
-        return out;
     }
-    return std::nullopt;
+    std::optional<QByteArray> content;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive, name.toUtf8().constData(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
+        if (zip_file_t* member = zip_fopen_index(archive, stat.index, 0)) {
+            QByteArray out(static_cast<qsizetype>(stat.size), '\0');
+            zip_uint64_t read = 0;
+            zip_int64_t count = 0;
+            while (read < stat.size &&
+                   (count = zip_fread(member, out.data() + read, stat.size - read)) > 0)
+                read += static_cast<zip_uint64_t>(count);
+            // One more read reaches the end, where libzip checks the CRC.
+            char probe = 0;
+            if (read == stat.size && zip_fread(member, &probe, 1) == 0)
+                content = out;
+            zip_fclose(member);
+        }
+    }
+    zip_discard(archive); // frees the source too
+    return content;
 }
 
 // The file's first sheet; nothing when the file is not a readable workbook.
