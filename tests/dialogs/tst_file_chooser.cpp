@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 #include "support/TestRig.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -45,18 +46,38 @@ struct Sheet {
     }
 };
 
-// One member of the zip, inflated and checked; nothing when it is missing or broken.
-inline std::optional<QByteArray> ZipMember(const QByteArray& zip, const QString& name) {
+// The bytes opened as a zip; nullptr when they are not one. Closed with zip_discard.
+inline zip_t* OpenZip(const QByteArray& zip) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(zip.constData(), static_cast<zip_uint64_t>(zip.size()), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(zip.constData(), static_cast<zip_uint64_t>(zip.size()), 0, &error);
     zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     zip_error_fini(&error);
-    if (archive == nullptr) {
-        if (source != nullptr)
-            zip_source_free(source);
+    if (archive == nullptr && source != nullptr)
+        zip_source_free(source);
+    return archive;
+}
+
+// The names of the zip's members; none when the bytes are not a zip.
+inline QStringList ZipMemberNames(const QByteArray& zip) {
+    QStringList names;
+    zip_t* archive = OpenZip(zip);
+    if (archive == nullptr)
+        return names;
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < entries; ++i)
+        if (const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0))
+            names << QString::fromUtf8(name);
+    zip_discard(archive); // frees the source too
+    return names;
+}
+
+// One member of the zip, inflated and checked; nothing when it is missing or broken.
+inline std::optional<QByteArray> ZipMember(const QByteArray& zip, const QString& name) {
+    zip_t* archive = OpenZip(zip);
+    if (archive == nullptr)
         return std::nullopt;
-    }
     std::optional<QByteArray> content;
     zip_stat_t stat;
     zip_stat_init(&stat);
