@@ -176,11 +176,14 @@ QString CheckZipMember(zip_t* archive, zip_uint64_t index) {
     return {};
 }
 
+} // namespace
+
 // libxlsxwriter does not notice every failed write of its own temporary parts (a full disk), so the
-// finished file is read back before it may replace a good one. "" when it is complete.
+// finished file is read back before it may replace a good one. The local headers must agree with
+// the directory, and every member must inflate to its size and CRC.
 QString CheckWrittenWorkbook(const QString& path) {
     int error = ZIP_ER_OK;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive == nullptr) {
         switch (error) {
         case ZIP_ER_NOZIP:
@@ -205,6 +208,8 @@ QString CheckWrittenWorkbook(const QString& path) {
     zip_discard(archive);
     return problem;
 }
+
+namespace {
 
 bool FlushToDisk(const QString& path) {
 #ifdef Q_OS_UNIX
