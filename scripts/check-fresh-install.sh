@@ -154,22 +154,20 @@ inside() {
 }
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
-echo "== bash scripts/test.sh (in the fresh root)"
-started=$SECONDS
-if ! inside 'bash scripts/test.sh'; then
-  echo "FAILED: the test command failed in the fresh root after $(minutes $((SECONDS - started)))." >&2
-  exit 1
-fi
-test_time=$((SECONDS - started))
-echo "   test command passed in $(minutes $test_time)"
-
-echo "== NORIX_DEMO_SMOKE=1 bash scripts/demo.sh (in the fresh root)"
-started=$SECONDS
-if ! inside 'NORIX_DEMO_SMOKE=1 bash scripts/demo.sh'; then
-  echo "FAILED: the demo smoke run failed in the fresh root after $(minutes $((SECONDS - started)))." >&2
-  exit 1
-fi
-demo_time=$((SECONDS - started))
-echo "   demo smoke run passed in $(minutes $demo_time)"
+# Runs a command in the checkout inside the root; its time in seconds goes to $took.
+run_inside() {
+  local what=$1 command=$2 started=$SECONDS
+  echo "== $command (in the fresh root)"
+  if ! inside "$command"; then
+    echo "FAILED: $what failed in the fresh root after $(minutes $((SECONDS - started)))." >&2
+    exit 1
+  fi
+  took=$((SECONDS - started))
+  echo "   $what passed in $(minutes $took)"
+}
+run_inside "the test command" 'bash scripts/test.sh'
+test_time=$took
+run_inside "the demo smoke run" 'NORIX_DEMO_SMOKE=1 bash scripts/demo.sh'
+demo_time=$took
 
 echo "Fresh install check passed: test command $(minutes $test_time), demo smoke run $(minutes $demo_time)."
