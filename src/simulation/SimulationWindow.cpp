@@ -7,6 +7,7 @@
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -66,6 +67,7 @@ void SimulationWindow::BuildLayout() {
 
     connect(Command_start, &QPushButton::clicked, this, &SimulationWindow::Command_start_Click);
     connect(Command_exit, &QPushButton::clicked, this, &SimulationWindow::Command_exit_Click);
+    ScrollPage(*this, size());
 }
 
 void SimulationWindow::Load() {
