@@ -9,6 +9,7 @@
 #include "dialogs/FileChooser.h"
 #include "dialogs/FileChooserWindow.h"
 #include "platform/Workbook.h"
+#include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 #include "tables/NumberText.h"
 
@@ -444,6 +445,11 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an earlier log");
         old.close();
+        // The start's test file is one of its own, never a file of the technician's.
+        QFile junk(logFolder + QStringLiteral("junk.txt"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("the technician's notes");
+        junk.close();
         Configure(QStringLiteral("5"), logPath);
         Open();
         Choose({FlowRow});
@@ -455,7 +461,12 @@ private slots:
                  QStringList{QStringLiteral("File ") + logPath +
                              QStringLiteral(" already exists. Do you want to overwrite it?")});
         QCOMPARE(rig->prompts.shown[0].buttons, MsgButtons::OkCancel);
+        QVERIFY(junk.open(QIODevice::ReadOnly));
+        QCOMPARE(junk.readAll(), QByteArray("the technician's notes"));
+        junk.close();
         if (answer == MsgAnswer::Cancel) {
+            QCOMPARE(QDir(logFolder).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral("junk.txt"), QStringLiteral("run.xlsx")}));
             VerifyLoggingOff();
             QCOMPARE(State().RecentLineCount, 0);
             QFile kept(logPath);
@@ -473,6 +484,55 @@ private slots:
         const std::optional<xlsx::Sheet> sheet = xlsx::ReadSheet(logPath);
         QVERIFY(sheet);
         QCOMPARE(sheet->Number("C10"), 12.5);
+    }
+
+    // "Select" during a run, before the run's first save: a workbook that exists already is written
+    // over only after the same question the first tick asks.
+    void selectDuringARunAsksBeforeOverwriting_data() {
+        QTest::addColumn<MsgAnswer>("answer");
+        QTest::newRow("OK") << MsgAnswer::Ok;
+        QTest::newRow("Cancel") << MsgAnswer::Cancel;
+    }
+    void selectDuringARunAsksBeforeOverwriting() {
+        QFETCH(MsgAnswer, answer);
+        Configure(QStringLiteral("5"), logPath);
+        Open();
+        Choose({FlowRow});
+        window->tmrUpdateGrid_Timer();
+        window->btnDataLogEnable->click();
+        VerifyLoggingOn();
+        HoldLoggingTimers();
+        const QString other = rig->folder.filePath(QStringLiteral("kept.xlsx"));
+        QFile existing(other);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("the technician's workbook");
+        existing.close();
+
+        rig->prompts.shown.clear();
+        rig->prompts.messageAnswers << answer;
+        AnswerFileChooser(window, *rig->app, other);
+        window->Command_excel_file_select->click();
+        QCOMPARE(rig->prompts.Messages(),
+                 QStringList{QStringLiteral("File ") + other +
+                             QStringLiteral(" already exists. Do you want to overwrite it?")});
+        QCOMPARE(rig->prompts.shown[0].buttons, MsgButtons::OkCancel);
+        const QString logged = answer == MsgAnswer::Ok ? other : logPath;
+        QCOMPARE(State().LogFilename, logged);
+        QCOMPARE(window->txtDataLogFilename->text(), logged);
+
+        Run().Timer_save_to_file_Timer();
+        QCOMPARE(rig->prompts.Messages().size(), 1);
+        const std::optional<xlsx::Sheet> sheet = xlsx::ReadSheet(logged);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->Number("C10"), 12.5);
+        if (answer == MsgAnswer::Cancel) {
+            QVERIFY(existing.open(QIODevice::ReadOnly));
+            QCOMPARE(existing.readAll(), QByteArray("the technician's workbook"));
+        } else {
+            QVERIFY(!QFileInfo::exists(logPath));
+        }
+        window->btnDataLogEnable->click();
+        VerifyLoggingOff();
     }
 
     void failedSavesAreReportedAndLoggingGoesOn() {
