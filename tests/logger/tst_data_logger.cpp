@@ -535,6 +535,39 @@ private slots:
         VerifyLoggingOff();
     }
 
+    // The program ends at once after its last save; a stop's own last save still being written
+    // beneath that moment is waited for, so no half-written file is left beside the workbook.
+    void programEndWaitsForTheStopsLastSave() {
+        Configure(QStringLiteral("1"), logPath);
+        Open();
+        Choose({FlowRow});
+        window->tmrUpdateGrid_Timer();
+        window->btnDataLogEnable->click();
+        HoldLoggingTimers();
+
+        // A sample arrives while the stop's periodic save is written, so the stop saves once more.
+        QTimer::singleShot(0, this, [this] { Tick(); });
+        std::optional<xlsx::Sheet> atProgramEnd;
+        bool ended = false;
+        QTimer end;
+        end.setInterval(0);
+        connect(&end, &QTimer::timeout, this, [&] {
+            if (ended || State().LoggingActive || !Run().Stopping())
+                return;
+            ended = true;
+            Run().SaveBeforeProgramEnd();
+            atProgramEnd = xlsx::ReadSheet(logPath);
+        });
+        end.start();
+        window->btnDataLogEnable->click();
+        end.stop();
+
+        QVERIFY(ended);
+        QVERIFY(atProgramEnd);
+        QCOMPARE(atProgramEnd->Rows(), (QList<int>{9, 10, 11}));
+        VerifyLoggingOff();
+    }
+
     void failedSavesAreReportedAndLoggingGoesOn() {
         Configure(QStringLiteral("1"), logPath);
         Open();
