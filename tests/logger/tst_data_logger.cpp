@@ -36,6 +36,16 @@ const QString StopCaption = QStringLiteral("St&op Data Logging");
 // List rows of the offered parameters.
 enum Row { CsvRow = 0, FlowRow = 1, VelocityRow = 2, GasTempRow = 3, TotalRow = 4, ElapsedRow = 5 };
 
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString BoxLine(double when, const QString& values) {
     return FormatDate(when, QStringLiteral("m/d/yy hh:mm:ss  ")) + values + QStringLiteral("\r\n");
 }
@@ -441,15 +451,10 @@ private slots:
     void overwriteQuestion() {
         QFETCH(MsgAnswer, answer);
         QVERIFY(QDir().mkpath(logFolder));
-        QFile old(logPath);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an earlier log");
-        old.close();
+        QVERIFY(WriteAll(logPath, "an earlier log"));
         // The start's test file is one of its own, never a file of the technician's.
-        QFile junk(logFolder + QStringLiteral("junk.txt"));
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write("the technician's notes");
-        junk.close();
+        const QString junk = logFolder + QStringLiteral("junk.txt");
+        QVERIFY(WriteAll(junk, "the technician's notes"));
         Configure(QStringLiteral("5"), logPath);
         Open();
         Choose({FlowRow});
@@ -461,17 +466,13 @@ private slots:
                  QStringList{QStringLiteral("File ") + logPath +
                              QStringLiteral(" already exists. Do you want to overwrite it?")});
         QCOMPARE(rig->prompts.shown[0].buttons, MsgButtons::OkCancel);
-        QVERIFY(junk.open(QIODevice::ReadOnly));
-        QCOMPARE(junk.readAll(), QByteArray("the technician's notes"));
-        junk.close();
+        QCOMPARE(ReadAll(junk), QByteArray("the technician's notes"));
         if (answer == MsgAnswer::Cancel) {
             QCOMPARE(QDir(logFolder).entryList(QDir::Files | QDir::Hidden),
                      (QStringList{QStringLiteral("junk.txt"), QStringLiteral("run.xlsx")}));
             VerifyLoggingOff();
             QCOMPARE(State().RecentLineCount, 0);
-            QFile kept(logPath);
-            QVERIFY(kept.open(QIODevice::ReadOnly));
-            QCOMPARE(kept.readAll(), QByteArray("an earlier log"));
+            QCOMPARE(ReadAll(logPath), QByteArray("an earlier log"));
             return;
         }
         VerifyLoggingOn();
@@ -488,11 +489,7 @@ private slots:
 
     // "Select" during a run, before the run's first save: a workbook that exists already is written
     // over only after the same question the first tick asks.
-    void selectDuringARunAsksBeforeOverwriting_data() {
-        QTest::addColumn<MsgAnswer>("answer");
-        QTest::newRow("OK") << MsgAnswer::Ok;
-        QTest::newRow("Cancel") << MsgAnswer::Cancel;
-    }
+    void selectDuringARunAsksBeforeOverwriting_data() { overwriteQuestion_data(); }
     void selectDuringARunAsksBeforeOverwriting() {
         QFETCH(MsgAnswer, answer);
         Configure(QStringLiteral("5"), logPath);
@@ -503,10 +500,7 @@ private slots:
         VerifyLoggingOn();
         HoldLoggingTimers();
         const QString other = rig->folder.filePath(QStringLiteral("kept.xlsx"));
-        QFile existing(other);
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.write("the technician's workbook");
-        existing.close();
+        QVERIFY(WriteAll(other, "the technician's workbook"));
 
         rig->prompts.shown.clear();
         rig->prompts.messageAnswers << answer;
@@ -526,8 +520,7 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(sheet->Number("C10"), 12.5);
         if (answer == MsgAnswer::Cancel) {
-            QVERIFY(existing.open(QIODevice::ReadOnly));
-            QCOMPARE(existing.readAll(), QByteArray("the technician's workbook"));
+            QCOMPARE(ReadAll(other), QByteArray("the technician's workbook"));
         } else {
             QVERIFY(!QFileInfo::exists(logPath));
         }
