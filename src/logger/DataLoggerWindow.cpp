@@ -1,11 +1,11 @@
 #include "logger/DataLoggerWindow.h"
 
 #include "app/AppState.h"
+#include "app/BrandProfile.h"
+#include "app/TypedReads.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
-#include "app/TypedReads.h"
 #include "logger/DataLogRun.h"
-#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/Prompts.h"
 #include "platform/ScreenFit.h"
@@ -258,6 +258,10 @@ void DataLoggerWindow::Command_excel_file_select_Click() {
         return;
     }
     // During a run the next periodic save writes under the new name.
+    if (state.LoggingActive && !run.MayChangeFileTo(chosen))
+        return;
+    if (unloaded)
+        return;
     state.LogFilename = chosen;
     txtDataLogFilename->setText(chosen);
     app.Settings().SaveSetting(QStringLiteral("Log_Setting"), QStringLiteral("Filename"), chosen);
