@@ -9,6 +9,7 @@ packages=(
   libxlsxwriter-dev
   libreoffice-calc-nogui
   xvfb xauth imagemagick fonts-dejavu-core
+  help2man lintian
   clang libclang-rt-14-dev lld
 )
 
