@@ -1,9 +1,9 @@
-// The chart window: a larger trend of one main chart's quantity with its own update rate and the
-// chart's settings, which "Save Settings" stores and hands, with the points, to the main chart.
-// "Chart 1" (chartIndex 0) belongs to main chart 0, "Chart 2" (chartIndex 1) to main chart 1.
+// The technician watches a larger trend of one main chart here and changes and saves that chart's settings.
+// Calls initChart, UpdateChart (from the main window's refresh timer) and ReadParameterNumber.
 //
-// The main window's refresh timer calls UpdateChart while the window is open. Closing during an
-// update hides the window at once; it deletes itself once no update of it is running.
+// "Save Settings" stores the settings and hands them, with the points, to the main chart.
+// "Chart 1" (chartIndex 0) belongs to main chart 0, "Chart 2" (chartIndex 1) to main chart 1.
+// Closing during an update hides the window at once; it deletes itself once no update of it is running.
 #pragma once
 
 #include <QTimer>
