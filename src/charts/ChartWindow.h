@@ -66,11 +66,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
+    void ApplyLayout();
     void cmbDataDisplayed_Change(int index);
     void Option1_Click(int index);
     void SelectScaleMode(int mode);
@@ -93,6 +93,8 @@ private:
     const int chartIndex;
     TrendChart& mainChart;
     QLabel& mainTimeLabel;
+    QWidget* page = nullptr;        // holds every control; scrolls in a window too small for it
+    QWidget* scaleFrames = nullptr; // "% scale", "Manual Settings" and "Auto"
     bool unloading = false;
     int updatesRunning = 0;
 };

@@ -89,7 +89,6 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildLayout();
@@ -105,4 +104,5 @@ private:
     QGroupBox* Frame_total = nullptr;
     QGroupBox* Frame_elapsed = nullptr;
     bool ending = false;
+    bool configScreenOpening = false; // the configuration screen's load is waiting for the meter
 };

@@ -33,6 +33,7 @@ Options:
   --delay MS             wait MS milliseconds before every reply
   --silent               answer nothing at all
   --nan P[,P...]         these parameters answer NaN
+  --mute P[,P...]        requests for these parameters get no answer
   --password PWD:LEVEL   access password and its level (repeatable; replaces the default table)
   --cal-seconds N        length of the CAL countdown (parameter 268)
   --transcript FILE      append every frame to FILE
@@ -129,18 +130,20 @@ bool Parse(int argc, char** argv, CommandLine& line, std::string& message) {
                 line.options.calSeconds = static_cast<int>(*number);
             else
                 line.options.seed = static_cast<std::uint32_t>(*number);
-        } else if (option == "--nan") {
+        } else if (option == "--nan" || option == "--mute") {
             if (!argument(value))
                 return false;
+            std::set<int>& parameters =
+                option == "--nan" ? line.faults.nanParameters : line.faults.mutedParameters;
             std::stringstream list(value);
             std::string item;
             while (std::getline(list, item, ',')) {
                 auto number = WholeNumber(item);
                 if (!number || *number < 0 || *number > 800) {
-                    message = "--nan takes parameter numbers 0 to 800, not " + item;
+                    message = option + " takes parameter numbers 0 to 800, not " + item;
                     return false;
                 }
-                line.faults.nanParameters.insert(static_cast<int>(*number));
+                parameters.insert(static_cast<int>(*number));
             }
         } else if (option == "--password") {
             if (!argument(value))
