@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/InstallationSettings.h"
 #include "platform/PortDirectory.h"
-#include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserName.h"
 

@@ -2,6 +2,8 @@
 // deviation against the meter's limit and appends the run to the CAL log.
 #pragma once
 
+#include "cal/CalProcedure.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -28,14 +30,7 @@ public:
 
     // Bounds on a run whose meter stops answering or never ends its countdown; either one ends
     // the run as a fail.
-    struct PollingBounds {
-        // Failed or short replies to the countdown read in a row (about 0.9 s each).
-        int maxFailedCountdownReads = 20;
-        // Time allowed beyond the countdown the meter announced (its first reading, or a higher
-        // one when the test was restarted).
-        int marginSeconds = 60;
-    };
-    PollingBounds pollingBounds;
+    CalPollingBounds pollingBounds;
 
     QPushButton* Command_verify = nullptr;
     QLineEdit* Text_performed_by = nullptr;

@@ -9,13 +9,11 @@
 #include "platform/Prompts.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -145,7 +143,6 @@ CertificateSetup CertificateSetup::Default() {
     setup.templateFolders = CertificateTemplateFolders(QCoreApplication::applicationDirPath());
     setup.templateFile = FindCertificateTemplate(setup.templateFolders);
     setup.officeProgram = QStringLiteral("soffice");
-    setup.openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return setup;
 }
 
@@ -180,23 +177,20 @@ QString CertificatePdfPath(const QString& calLogFilename, const QString& serialN
     return folder + separator + serialNumber + QStringLiteral("_S_CAL_Cert.pdf");
 }
 
-void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton) {
-    MakeCalCertificate(app, calLogFilename, certificateButton, CertificateSetup::Default());
-}
-
-void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
-                        const CertificateSetup& setup) {
-    QPointer<QPushButton> button(certificateButton);
-    const auto enableButton = [&button] {
-        if (button)
-            button->setEnabled(true);
+CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
+                                   const CertificateSetup& setup,
+                                   const std::function<void(bool)>& buttonEnabled) {
+    const auto enableButton = [&buttonEnabled] {
+        if (buttonEnabled)
+            buttonEnabled(true);
     };
     const auto fail = [&](const QString& text, const QString& detail = {}) {
         app.Ask().MsgBox(text, MsgButtons::Ok, MsgIcon::Warning, {}, detail);
         enableButton();
+        return CertificateOutcome{};
     };
-    if (button)
-        button->setEnabled(false);
+    if (buttonEnabled)
+        buttonEnabled(false);
 
     QString reply;
     app.Link().Transact(QStringLiteral("R 034\r"), reply);
@@ -258,7 +252,7 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
     if ((existing.exists() || existing.isSymLink()) && !QFile::remove(pdfPath)) {
         app.Ask().MsgBox(QStringLiteral("Certificate file is currently open, please close to overwrite it."));
         enableButton();
-        return;
+        return {};
     }
 
     auto work = std::make_unique<QTemporaryDir>(
@@ -289,7 +283,7 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
                     .arg(QDir::toNativeSeparators(pdfPath)),
                 MsgButtons::Ok, MsgIcon::Information);
         enableButton();
-        return;
+        return {true, pdfPath};
     }
 
     const MsgAnswer answer = app.Ask().MsgBox(
@@ -297,7 +291,7 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
         MsgButtons::YesNo, MsgIcon::Question, {}, exported.reason);
     if (answer != MsgAnswer::Yes) {
         enableButton();
-        return;
+        return {};
     }
     // The filled sheet stays for the viewer; the button stays disabled until the CAL window
     // enables it again.
@@ -305,4 +299,5 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
     new KeptFolder(std::move(work));
     if (setup.openDocument)
         setup.openDocument(QUrl::fromLocalFile(filledPath));
+    return {};
 }

@@ -2,6 +2,8 @@
 // it with the link's line settings.
 #pragma once
 
+#include "app/PortProbe.h"
+
 #include <QDialog>
 
 class AppState;
@@ -36,13 +38,11 @@ public:
     QPushButton* OkButton() const { return Command_ok; }
     QPushButton* ExitButton() const { return Command_exit; }
 
-    static constexpr int LastProbedPort = 255;
-    static constexpr int ProbeWaitMs = 500;
+    static constexpr int LastProbedPort = ::LastProbedPort;
 
 private:
     void OnOk();
     void OnExit();
-    void OnProbeReceived();
     bool OpenMainPort(int position);
     void reject() override;
 

@@ -1,14 +1,19 @@
 #include "logger/DataLogRun.h"
 
 #include "app/AppState.h"
+#include "app/TypedReads.h"
+#include "logger/CsvLog.h"
 #include "logger/LogFormat.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/Workbook.h"
+#include "tables/NumberText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 const CellStyle Centred{true, {}};
@@ -57,15 +62,21 @@ void DataLogRun::Timer_log_Timer() {
             Timer_log.start();
             QFile::remove(state.LogFilename);
         }
-        workbook = std::make_shared<Workbook>();
         LogRow = 10;
         ElapsedSeconds = 0;
+        if (IsCsvFileName(state.LogFilename)) {
+            csv = std::make_unique<CsvLog>();
+        } else {
+            workbook = std::make_shared<Workbook>();
+            workbook->SetColumnWidth(1, 1, 18);
+            workbook->SetColumnWidth(2, 6, 11);
+        }
         WriteHeader(LogRow - 1);
-        workbook->SetColumnWidth(1, 1, 18);
-        workbook->SetColumnWidth(2, 6, 11);
         HeaderWritten = true;
     } else if (SelectionChanged) {
         LogRow += 2;
+        if (csv)
+            csv->AddEmptyRow();
         WriteHeader(LogRow - 1);
     }
     SelectionChanged = false;
@@ -81,9 +92,17 @@ void DataLogRun::Timer_log_Timer() {
 }
 
 void DataLogRun::WriteHeader(int row) {
+    const LoggerState& state = app.logger;
+    if (csv) {
+        QStringList titles{QStringLiteral("Time Stamp"), QStringLiteral("Time (sec)")};
+        for (int i = 0; i < state.SelectedCount && i < static_cast<int>(state.SelectedParameters.size()); ++i)
+            titles.append(LogColumnTitle(app.parameterTables, app.units,
+                                         state.SelectedParameters[static_cast<std::size_t>(i)]));
+        csv->AddRow(titles);
+        return;
+    }
     if (!workbook)
         return;
-    const LoggerState& state = app.logger;
     workbook->SetText(row, 1, QStringLiteral("Time Stamp"), Centred);
     workbook->SetText(row, 2, QStringLiteral("Time (sec)"), Centred);
     for (int i = 0; i < state.SelectedCount && i < static_cast<int>(state.SelectedParameters.size()); ++i)
@@ -103,6 +122,12 @@ void DataLogRun::TakeSample() {
     if (workbook) {
         workbook->SetNumber(LogRow, 1, now, SampleTime);
         workbook->SetNumber(LogRow, 2, ElapsedSeconds, Centred);
+    }
+    if (csv) {
+        QStringList row{FormatDate(now, QStringLiteral("m/d/yy hh:mm:ss")), PlainNumberText(ElapsedSeconds)};
+        for (const std::optional<double>& value : values)
+            row.append(value ? PlainNumberText(*value) : QString());
+        csv->AddRow(row);
     }
     ElapsedSeconds += SampleSeconds;
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -127,6 +152,8 @@ void DataLogRun::Timer_save_to_file_Timer() {
 
 bool DataLogRun::PeriodicSave() {
     const LoggerState& state = app.logger;
+    if (state.LoggingActive && csv)
+        return ReportSave(state.LogFilename, csv->Save(state.LogFilename));
     if (!state.LoggingActive || !workbook)
         return true;
     std::shared_ptr<Workbook> book = workbook; // a stop may let go of it while this save waits
@@ -135,8 +162,11 @@ bool DataLogRun::PeriodicSave() {
     // A long sample interval leaves most saves with nothing new to write.
     if (exists && !book->Modified() && book->FileName() == fileName)
         return true;
-    const WorkbookResult result =
-        exists && !book->FileName().isEmpty() ? book->Save() : book->SaveAs(fileName);
+    return ReportSave(fileName,
+                      exists && !book->FileName().isEmpty() ? book->Save() : book->SaveAs(fileName));
+}
+
+bool DataLogRun::ReportSave(const QString& fileName, const WorkbookResult& result) {
     if (!result.ok)
         app.Ask().MsgBox(
             fileName + QStringLiteral(" was not saved.") + QStringLiteral("\r\r") +
@@ -163,6 +193,7 @@ void DataLogRun::StopLogging() {
     WorkbookResult closed{true, {}};
     if (book && (book->Modified() || book->FileName().isEmpty()))
         closed = book->Save();
+    csv.reset();
     if (!closed.ok)
         app.Ask().MsgBox(QStringLiteral("Error closing file "), MsgButtons::Ok, MsgIcon::Warning,
                          QStringLiteral("Error"), closed.reason);
@@ -172,6 +203,32 @@ void DataLogRun::StopLogging() {
 
 void DataLogRun::SaveBeforeProgramEnd() {
     PeriodicSave();
+}
+
+void DataLogRun::ReadSelectedParameters(const ReadingView& view) {
+    LoggerState& state = app.logger;
+    const int count = state.SelectedCount;
+    for (int i = 1; i <= count; ++i) {
+        if (view.stopped && view.stopped())
+            break;
+        // The selection may change while a read waits.
+        if (i > static_cast<int>(state.SelectedParameters.size()))
+            break;
+        const int parameter = state.SelectedParameters[static_cast<std::size_t>(i - 1)];
+        if (view.reading)
+            view.reading(i, parameter);
+        const double value = ReadParameterNumber(app, parameter);
+        const auto place =
+            std::find(state.SelectedParameters.begin(), state.SelectedParameters.end(), parameter);
+        if (place != state.SelectedParameters.end()) {
+            const auto index = static_cast<std::size_t>(place - state.SelectedParameters.begin());
+            if (state.LatestValues.size() < state.SelectedParameters.size())
+                state.LatestValues.resize(state.SelectedParameters.size());
+            state.LatestValues[index] = value;
+        }
+        if (view.read)
+            view.read(i, parameter, value);
+    }
 }
 
 DataLogRun& LoggerRun(AppState& app) {
