@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Installs what NorixView needs to build, run and test on Debian 12.
+# Installs what NorixView needs to build, test, package and demonstrate on Debian 12, starting from
+# a minimal system. Usage: scripts/install-deps.sh          install what is missing
+#                          scripts/install-deps.sh --list   print the package list, one a line
+# The list below is the only one: scripts/check-deps.sh checks every outside file a build and its
+# tests use against what these packages bring, so a package that is only here by accident shows up.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6svg6
+  # Compilers, build tools, the Debian package build (CPack runs file and dpkg-shlibdeps)
+  build-essential cmake ninja-build pkg-config dpkg-dev file
+  # Qt 6; Qt Charts' CMake package needs Qt OpenGL's, which its -dev package does not bring
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
   libgl-dev libxkbcommon-dev
-  libxlsxwriter-dev
-  libreoffice-calc-nogui
-  xvfb xauth imagemagick fonts-dejavu-core
+  # Workbooks: libxlsxwriter writes them (its pkg-config file links zlib), libzip reads them back
+  libxlsxwriter-dev zlib1g-dev libzip-dev
+  # The certificate's PDF export, and its text for the tests
+  libreoffice-calc-nogui poppler-utils
+  # A display for the demo and the screenshots, and a hand on the demo's buttons
+  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  # The fuzz harnesses
   clang libclang-rt-14-dev lld
 )
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "cal/CalLog.h"
 #include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
+#include "platform/ScreenFit.h"
 #include "platform/Twips.h"
 
 #include <QFontDatabase>
@@ -33,6 +34,7 @@ CalLogViewer::CalLogViewer(const QString& calLogFilename, QWidget* parent) : QWi
     Command_exit = new QPushButton(QStringLiteral("Exit"), this);
     Command_exit->setGeometry(TwipsRect(10200, 5940, 1320, 495));
     connect(Command_exit, &QPushButton::clicked, this, &QWidget::close);
+    ScrollPage(*this, size());
 
     setWindowTitle(VersionCaption(CurrentBrandProfile().CalLogViewerCaption));
     Text_log->setPlainText(CalLogViewLines(calLogFilename).join(QLatin1Char('\n')));

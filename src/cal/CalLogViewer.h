@@ -1,4 +1,5 @@
-// The CAL log viewer: every line of the log unscrambled, its fields in fixed columns.
+// The technician reads the CAL log here: every line unscrambled, its fields in fixed columns.
+// Calls UnscrambleLine, GetTabField and GetPaddedField through the CAL log.
 #pragma once
 
 #include <QWidget>

@@ -13,6 +13,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "tables/NumberText.h"
@@ -100,6 +101,7 @@ void CalWindow::BuildLayout() {
     connect(Command_log, &QPushButton::clicked, this, &CalWindow::OnLog);
     connect(Command_certificate, &QPushButton::clicked, this, &CalWindow::OnCertificate);
     connect(Command_exit, &QPushButton::clicked, this, &CalWindow::OnExit);
+    ScrollPage(*this, size());
 }
 
 void CalWindow::Form_Load() {

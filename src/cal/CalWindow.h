@@ -1,5 +1,7 @@
-// The CAL window: starts the meter's own calibration check, follows its countdown, judges the
-// deviation against the meter's limit and appends the run to the CAL log.
+// The technician runs the meter's CAL check here, logs it and makes its certificate.
+// Calls Zero_Check_Verify, CreateFolderPath, EnsureFolderWritable, ChooseFile and, for the log, ScrambleLine.
+//
+// The run follows the meter's countdown and judges the deviation against the meter's limit.
 #pragma once
 
 #include "cal/CalProcedure.h"

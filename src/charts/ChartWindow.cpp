@@ -7,12 +7,14 @@
 #include "app/ChartSettingsIo.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
+#include "platform/ScreenFit.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrendChart.h"
 #include "platform/Twips.h"
 #include "tables/NumberText.h"
 
 #include <QButtonGroup>
+#include <QChart>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -106,15 +108,18 @@ void ChartWindow::BuildLayout() {
     Caption(frameSetup, QStringLiteral("Update Rate (s)"), TwipsRect(2880, 300, 1320, 240));
     txtSampleRate = Box(frameSetup, TwipsRect(2880, 600, 1080, 315));
 
+    // The three scaling frames move together when the settings take two rows.
+    scaleFrames = new QWidget(frameSetup);
+    scaleFrames->setGeometry(TwipsRect(4320, 180, 4800, 1200));
     auto* scaleGroup = new QButtonGroup(this);
-    auto* marginFrame = new QGroupBox(QStringLiteral("% scale"), frameSetup);
-    marginFrame->setGeometry(TwipsRect(4320, 180, 1440, 1200));
+    auto* marginFrame = new QGroupBox(QStringLiteral("% scale"), scaleFrames);
+    marginFrame->setGeometry(TwipsRect(0, 0, 1440, 1200));
     Option1[0] = new QRadioButton(marginFrame);
     Option1[0]->setGeometry(TwipsRect(120, 300, 300, 255));
     txtVerticalMargin = Box(marginFrame, TwipsRect(120, 660, 1080, 315));
 
-    auto* manualFrame = new QGroupBox(QStringLiteral("Manual Settings"), frameSetup);
-    manualFrame->setGeometry(TwipsRect(5880, 180, 2400, 1200));
+    auto* manualFrame = new QGroupBox(QStringLiteral("Manual Settings"), scaleFrames);
+    manualFrame->setGeometry(TwipsRect(1560, 0, 2400, 1200));
     Option1[1] = new QRadioButton(manualFrame);
     Option1[1]->setGeometry(TwipsRect(120, 660, 300, 255));
     Caption(manualFrame, QStringLiteral("Min"), TwipsRect(480, 300, 840, 240));
@@ -122,8 +127,8 @@ void ChartWindow::BuildLayout() {
     Caption(manualFrame, QStringLiteral("Max"), TwipsRect(1440, 300, 840, 240));
     txtMax = Box(manualFrame, TwipsRect(1440, 660, 840, 315));
 
-    auto* autoFrame = new QGroupBox(QStringLiteral("Auto"), frameSetup);
-    autoFrame->setGeometry(TwipsRect(8400, 180, 720, 1200));
+    auto* autoFrame = new QGroupBox(QStringLiteral("Auto"), scaleFrames);
+    autoFrame->setGeometry(TwipsRect(4080, 0, 720, 1200));
     Option1[2] = new QRadioButton(autoFrame);
     Option1[2]->setGeometry(TwipsRect(240, 660, 300, 255));
 
@@ -138,6 +143,8 @@ void ChartWindow::BuildLayout() {
 
     chartSetup = new TrendChart(this);
     chartSetup->move(TwipsToPixels(60), TwipsToPixels(1620));
+    // The time span label sits in a band at the chart's foot, below the axis title.
+    chartSetup->chart()->setMargins(QMargins(2, 2, 2, TwipsToPixels(375) + 2));
     lbl_XAxis = new QLabel(this);
     lbl_XAxis->setAlignment(Qt::AlignCenter);
     lbl_XAxis->resize(TwipsToPixels(3375), TwipsToPixels(300));
@@ -147,6 +154,13 @@ void ChartWindow::BuildLayout() {
         box->installEventFilter(this);
     connect(cmbDataDisplayed, &QComboBox::currentIndexChanged, this, &ChartWindow::cmbDataDisplayed_Change);
     connect(btnSave, &QPushButton::clicked, this, &ChartWindow::btnSave_Click);
+
+    // Below the smallest size that shows every control the window scrolls; the parts follow the
+    // page's size.
+    page = &ScrollPage(*this,
+                       QSize(TwipsToPixels(ChartWindowMinimumWidth), TwipsToPixels(ChartWindowMinimumHeight)),
+                       PageSize::FollowsWindow);
+    page->installEventFilter(this);
 }
 
 void ChartWindow::Load() {
@@ -253,18 +267,28 @@ bool ChartWindow::IsIdle() const {
     return app.run.ChartWindowIdle[static_cast<std::size_t>(chartIndex)] && updatesRunning == 0;
 }
 
-void ChartWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const QRect outer = frameGeometry();
-    const ChartWindowPlaces places =
-        ChartWindowLayout(PixelsToTwips(outer.width()), PixelsToTwips(outer.height()));
-    frameSetup->move(TwipsToPixels(places.frameLeft), frameSetup->y());
-    chartSetup->resize(std::max(TwipsToPixels(places.chartWidth), 0),
-                       std::max(TwipsToPixels(places.chartHeight), 0));
+// The page's size plus the window's frame, as the window's outer size in twips.
+void ChartWindow::ApplyLayout() {
+    const QSize frame = frameGeometry().size() - size();
+    const ChartWindowPlaces places = ChartWindowLayout(PixelsToTwips(page->width() + frame.width()),
+                                                       PixelsToTwips(page->height() + frame.height()));
+    frameSetup->setGeometry(TwipsRect(places.frameLeft, 60, places.frameWidth, places.frameHeight));
+    if (places.twoRows) {
+        btnSave->move(TwipsToPixels(4320), TwipsToPixels(300));
+        scaleFrames->move(TwipsToPixels(120), TwipsToPixels(1140));
+    } else {
+        btnSave->move(TwipsToPixels(9240), TwipsToPixels(360));
+        scaleFrames->move(TwipsToPixels(4320), TwipsToPixels(180));
+    }
+    chartSetup->setGeometry(TwipsToPixels(60), TwipsToPixels(places.chartTop),
+                            std::max(TwipsToPixels(places.chartWidth), 0),
+                            std::max(TwipsToPixels(places.chartHeight), 0));
     lbl_XAxis->move(TwipsToPixels(places.labelLeft), TwipsToPixels(places.labelTop));
 }
 
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page && event->type() == QEvent::Resize)
+        ApplyLayout();
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box != nullptr) {
         if (event->type() == QEvent::KeyPress) {

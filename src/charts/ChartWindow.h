@@ -1,9 +1,9 @@
-// The chart window: a larger trend of one main chart's quantity with its own update rate and the
-// chart's settings, which "Save Settings" stores and hands, with the points, to the main chart.
-// "Chart 1" (chartIndex 0) belongs to main chart 0, "Chart 2" (chartIndex 1) to main chart 1.
+// The technician watches a larger trend of one main chart here and changes and saves that chart's settings.
+// Calls initChart, UpdateChart (from the main window's refresh timer) and ReadParameterNumber.
 //
-// The main window's refresh timer calls UpdateChart while the window is open. Closing during an
-// update hides the window at once; it deletes itself once no update of it is running.
+// "Save Settings" stores the settings and hands them, with the points, to the main chart.
+// "Chart 1" (chartIndex 0) belongs to main chart 0, "Chart 2" (chartIndex 1) to main chart 1.
+// Closing during an update hides the window at once; it deletes itself once no update of it is running.
 #pragma once
 
 #include <QTimer>
@@ -66,11 +66,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
+    void ApplyLayout();
     void cmbDataDisplayed_Change(int index);
     void Option1_Click(int index);
     void SelectScaleMode(int mode);
@@ -93,6 +93,8 @@ private:
     const int chartIndex;
     TrendChart& mainChart;
     QLabel& mainTimeLabel;
+    QWidget* page = nullptr;        // holds every control; scrolls in a window too small for it
+    QWidget* scaleFrames = nullptr; // "% scale", "Manual Settings" and "Auto"
     bool unloading = false;
     int updatesRunning = 0;
 };

@@ -52,12 +52,30 @@ BoxCheck CheckMaxBox(const QString& text, const QString& minBoxText) {
 ChartWindowPlaces ChartWindowLayout(int width, int height) {
     // The settings sit centred over a chart that takes all the room the window gives it.
     constexpr int settingsWidth = 10700;
-    const int centring = (width - settingsWidth) / 2;
+    constexpr int chartLeft = 60;
+    constexpr int labelWidth = 3375;
     ChartWindowPlaces places;
-    places.frameLeft = width >= settingsWidth ? centring + 120 : 120;
-    places.chartWidth = width - 365;
-    places.chartHeight = height - 2160;
-    places.labelLeft = centring + 4680;
+    places.twoRows = width < settingsWidth;
+    if (!places.twoRows) {
+        const int centring = (width - settingsWidth) / 2;
+        places.frameLeft = centring + 120;
+        places.frameWidth = 10460;
+        places.frameHeight = 1500;
+        places.chartTop = 1620;
+        places.chartWidth = width - 365;
+        places.chartHeight = height - 2160;
+        places.labelLeft = centring + 4680;
+    } else {
+        // The second row adds 960 to the frame; the chart gives up that much height and the
+        // time span label stays centred under it.
+        places.frameLeft = 120;
+        places.frameWidth = 5580;
+        places.frameHeight = 2460;
+        places.chartTop = 2580;
+        places.chartWidth = width - 365;
+        places.chartHeight = height - 2160 - 960;
+        places.labelLeft = chartLeft + (places.chartWidth - labelWidth) / 2;
+    }
     places.labelTop = height - 915;
     return places;
 }

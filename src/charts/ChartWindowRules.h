@@ -30,13 +30,24 @@ BoxCheck CheckMarginBox(const QString& text);
 BoxCheck CheckMinBox(const QString& text, const QString& maxBoxText);
 BoxCheck CheckMaxBox(const QString& text, const QString& minBoxText);
 
-// Places in twips for a window of this outer size: the settings frame's left edge, the chart's
-// size, the time span label's top left corner.
+// Places in twips for a window of this outer size. A window as wide as the settings in one row
+// centres them over the chart; a narrower one stacks them in two rows (the boxes and "Save
+// Settings" over the three scaling frames), so every control stays in sight, and gives the chart
+// the height left below them.
 struct ChartWindowPlaces {
+    bool twoRows = false;
     int frameLeft = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int chartTop = 0;
     int chartWidth = 0;
     int chartHeight = 0;
     int labelLeft = 0;
     int labelTop = 0;
 };
 ChartWindowPlaces ChartWindowLayout(int width, int height);
+
+// The smallest outer size in twips that shows the settings in two rows over a chart that can still
+// be read (a shorter chart shows its axis texts as "..."); a smaller window scrolls.
+constexpr int ChartWindowMinimumWidth = 5820;
+constexpr int ChartWindowMinimumHeight = 5820;

@@ -10,6 +10,7 @@
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -219,6 +220,8 @@ void ConfigurationScreen::BuildLayout() {
         box->setCursor(Qt::PointingHandCursor);
         box->installEventFilter(this);
     }
+
+    ScrollPage(*this, size());
 }
 
 void ConfigurationScreen::ConnectHandlers() {
@@ -400,7 +403,8 @@ void ConfigurationScreen::Command_print_Click() {
         return;
     }
     QPrinter printer(printerInfo, QPrinter::HighResolution);
-    if (!PrintWindowImage(*this, printer))
+    // The whole screen, also the part a small display scrolls out of sight.
+    if (!PrintWindowImage(WindowPage(*this), printer))
         app.Ask().MsgBox(QStringLiteral("The printer did not start: the screen was not printed."),
                          MsgButtons::Ok, MsgIcon::Warning, {}, printerInfo.printerName());
 }

@@ -1,6 +1,8 @@
-// The configuration screen: every meter setting on one window, the live values, alarms and access
-// level refreshed every 750 ms, and the edits and lists that change the settings. While it is open
-// it owns the meter link (ConfigOwnsLink), so the main window stops polling.
+// The technician reads and changes every meter setting here, with live values, alarms and access level.
+// Calls UpdateCfgScreen, updateProcessVariables, updateAlarms, UpdatePasswordLevel, Display_gas_selection.
+//
+// The live refresh runs every 750 ms. While the screen is open it owns the meter link (ConfigOwnsLink), so
+// the main window stops polling.
 //
 // The window reads top-down across its files: layout, load, activation and closing here; the
 // refresh procedures in ConfigurationScreenRefresh.cpp; the edits in ConfigurationScreenEdits.cpp; the

@@ -7,6 +7,7 @@
 #include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -114,6 +115,7 @@ void SerialBusWindow::BuildLayout() {
     connect(Combo_baud, &QComboBox::currentIndexChanged, this, &SerialBusWindow::Combo_baud_Change);
     connect(Combo_parity, &QComboBox::currentIndexChanged, this, &SerialBusWindow::Combo_parity_Change);
     connect(Command_exit, &QPushButton::clicked, this, &QWidget::close);
+    ScrollPage(*this, size());
 }
 
 void SerialBusWindow::showEvent(QShowEvent* event) {

@@ -1,7 +1,7 @@
-// The serial bus window: the meter's field-bus type (none, Modbus, BACnet, HART), baud rate, parity,
-// bus address and the BACnet fields. Every change is written to the meter at once and the window
-// shows the meter's read-back. Opens without blocking the configuration screen; loads from the
-// meter once it is first shown.
+// The technician sets the meter's field bus here: type, baud rate, parity, address and the BACnet fields.
+// Calls Transact to load and TransactAndSettle for each change, then shows the meter's read-back.
+//
+// Opens without blocking the configuration screen; loads from the meter once it is first shown.
 #pragma once
 
 #include "platform/HandlerScope.h"

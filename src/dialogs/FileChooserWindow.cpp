@@ -2,6 +2,7 @@
 
 #include "configuration/FolderProcedures.h"
 #include "app/BrandProfile.h"
+#include "platform/ScreenFit.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -96,6 +97,7 @@ FileChooserWindow::FileChooserWindow(QWidget* parent)
     connect(File_list, &QListView::clicked, this, &FileChooserWindow::OnFileClicked);
     connect(Command_ok, &QPushButton::clicked, this, &FileChooserWindow::OnOk);
     connect(Command_cancel, &QPushButton::clicked, this, &FileChooserWindow::OnCancel);
+    ScrollPage(*this, size());
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -1,5 +1,5 @@
-// The file chooser window: a path box over a drive list, a folder tree and the folder's files.
-// It only chooses a path; it neither opens nor checks the file.
+// The technician picks a file path here, from a drive list, a folder tree and the folder's files.
+// Shown by ChooseFile; it only chooses a path and neither opens nor checks the file.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,5 @@
-// The port chooser: probes the COM ports for a meter, lets the technician confirm one and opens
-// it with the link's line settings.
+// The technician confirms the COM port of the meter, which the chooser has probed and preselected.
+// Calls FindMeterPort, then opens the port with the link's line settings.
 #pragma once
 
 #include "app/PortProbe.h"

@@ -7,6 +7,7 @@
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/Twips.h"
 #include "tables/NumberText.h"
 
@@ -87,6 +88,7 @@ void KfactorWindow::BuildLayout() {
     connect(Grid_curve, &QTableWidget::cellClicked, this, &KfactorWindow::Grid_curve_Click);
     connect(Command_print, &QPushButton::clicked, this, &KfactorWindow::Command_print_Click);
     connect(Command_exit, &QPushButton::clicked, this, &QWidget::close);
+    ScrollPage(*this, size());
 }
 
 void KfactorWindow::showEvent(QShowEvent* event) {

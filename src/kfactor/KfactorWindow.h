@@ -1,7 +1,9 @@
-// The K-factor curve window (service mode): the meter's 20 correction points as a grid of flow in
-// the meter's flow unit and correction in percent. A click on a cell sets that value in the meter
-// and reloads the curve; "Print Form" prints the grid. Opens without blocking the configuration
-// screen and loads the curve once it is first shown.
+// The technician (service mode) views, edits and prints the meter's 20-point K-factor curve here.
+// Calls Transact and TransactAndSettle for the curve, TimedWait and FormatByMagnitude.
+//
+// The grid shows flow in the meter's flow unit and correction in percent. A click on a cell sets that
+// value in the meter and reloads the curve; "Print Form" prints the grid. Opens without blocking the
+// configuration screen and loads the curve once it is first shown.
 #pragma once
 
 #include "platform/HandlerScope.h"

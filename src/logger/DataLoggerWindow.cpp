@@ -8,6 +8,7 @@
 #include "logger/DataLogRun.h"
 #include "platform/AppInfo.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "tables/NumberText.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 const QString StartCaption = QStringLiteral("St&art Data Logging");
@@ -39,6 +41,25 @@ QStringList TwoDigitEntries(int last) {
     for (int value = 0; value <= last; ++value)
         entries << QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
     return entries;
+}
+
+// Each column as wide as drawn, or wider where a heading or a reading needs it: a cut heading ("In...")
+// tells the technician nothing.
+void FitGridColumns(QTableWidget& grid) {
+    constexpr std::array<int, 3> drawnWidths{500, 1400, 1500};
+    constexpr int padding = 12; // the cell's text margins and the grid line
+    const QFontMetrics metrics(grid.font());
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        int width = column < static_cast<int>(drawnWidths.size())
+                        ? TwipsToPixels(drawnWidths[static_cast<std::size_t>(column)])
+                        : 0;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            if (const QTableWidgetItem* item = grid.item(row, column))
+                width = std::max(width, metrics.horizontalAdvance(item->text()) + padding);
+        }
+        if (grid.columnWidth(column) != width)
+            grid.setColumnWidth(column, width);
+    }
 }
 } // namespace
 
@@ -76,6 +97,8 @@ void DataLoggerWindow::BuildLayout() {
     MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     auto* gridLayout = new QVBoxLayout(Frame_grid);
     gridLayout->addWidget(MSFlexGrid1);
+    connect(MSFlexGrid1->model(), &QAbstractItemModel::dataChanged, this,
+            [this] { FitGridColumns(*MSFlexGrid1); });
 
     Frame_selection = new QGroupBox(QStringLiteral("Data Selection"), this);
     lstParms = new QListWidget(Frame_selection);
@@ -124,6 +147,9 @@ void DataLoggerWindow::BuildLayout() {
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 2);
 
+    // On a screen too small for the window, it scrolls rather than squeeze the grid and the lists.
+    ScrollPage(*this, size(), PageSize::FollowsWindow);
+
     connect(Command_excel_file_select, &QPushButton::clicked, this,
             &DataLoggerWindow::Command_excel_file_select_Click);
     connect(lstParms, &QListWidget::itemSelectionChanged, this, &DataLoggerWindow::lstParms_Click);
@@ -143,9 +169,7 @@ void DataLoggerWindow::Load() {
     txtDataLogFilename->setText(state.LogFilename);
 
     ResetGrid(1);
-    MSFlexGrid1->setColumnWidth(0, TwipsToPixels(500));
-    MSFlexGrid1->setColumnWidth(1, TwipsToPixels(1400));
-    MSFlexGrid1->setColumnWidth(2, TwipsToPixels(1500));
+    FitGridColumns(*MSFlexGrid1);
 
     ShowStatus();
     ShowRecentLines();

@@ -1,7 +1,8 @@
-// The data logger window: the chosen parameters' latest readings in a grid, the sample interval,
-// the workbook file, and the start and stop of logging. Logging itself (the tick, the periodic save
-// and the workbook) belongs to the program's DataLogRun and goes on whatever happens to this window.
+// The technician chooses readings, interval and workbook here, and starts and stops logging.
+// Calls ReadParameterNumber for the grid, ChooseFile and CreateFolderPath; DataLogRun does the logging.
 //
+// The grid shows the chosen parameters' latest readings. Logging itself (the tick, the periodic save and
+// the workbook) goes on whatever happens to this window.
 // The window unloads itself with Exit (or the close box, refused while logging): it hides at once
 // and deletes itself once none of its handlers is still waiting.
 #pragma once

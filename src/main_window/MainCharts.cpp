@@ -118,7 +118,10 @@ void MainWindow::OnCharts() {
             window->Load();
         }
         window->hide();
-        const int frameExtra = window->frameGeometry().width() - window->width();
+        // A window not shown before has no frame yet; the main window's frame tells how wide the
+        // window system will make it, so the two windows do not overlap.
+        const int frameExtra = std::max(window->frameGeometry().width() - window->width(),
+                                        frameGeometry().width() - QWidget::width());
         window->move(desk.left() + TwipsToPixels(lefts[i]), desk.top());
         window->resize(std::max(TwipsToPixels(width) - frameExtra, 0), window->height());
         window->show();

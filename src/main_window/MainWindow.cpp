@@ -15,6 +15,7 @@
 #include "platform/EventWait.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrendChart.h"
@@ -23,10 +24,10 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -140,19 +141,20 @@ void MainWindow::BuildLayout() {
     connect(Command_configure, &QPushButton::clicked, this, &MainWindow::OnConfigure);
     connect(Command_simulation, &QPushButton::clicked, this, &MainWindow::OnSimulation);
     connect(Command_cal, &QPushButton::clicked, this, &MainWindow::OnCal);
-}
 
-// The four lines that join the Total and Elapsed Time frames to their reset button.
-void MainWindow::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    // The four lines that join the Total and Elapsed Time frames to their reset button.
     const int buttonTop = Command_reset_total->geometry().top();
     for (const QGroupBox* frame : {Frame_total, Frame_elapsed}) {
         const QRect place = frame->geometry();
-        for (const int x : {place.left() + place.width() / 3, place.left() + 2 * place.width() / 3})
-            painter.drawLine(x, place.bottom(), x, buttonTop);
+        for (const int x : {place.left() + place.width() / 3, place.left() + 2 * place.width() / 3}) {
+            auto* line = new QFrame(this);
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Plain);
+            line->setGeometry(x, place.bottom() + 1, 1, buttonTop - place.bottom() - 1);
+        }
     }
+
+    ScrollPage(*this, size());
 }
 
 bool MainWindow::Load() {

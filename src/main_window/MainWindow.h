@@ -1,5 +1,7 @@
-// The main window: start-up and shutdown, the live panel, the main charts and the guarded
-// commands. It owns the meter's port and the refresh timer for the whole run.
+// The technician watches live flow, temperature, total, time and alarms, trends them, opens every window.
+// Calls initMainCharts, initUpdateRates, DecodeAlarms, UpdateMainChart, EnterAndCheckPassword, UpdateChart.
+//
+// Start-up and shutdown happen here too; it owns the meter's port and the refresh timer for the whole run.
 #pragma once
 
 #include "app/Alarms.h"
@@ -90,7 +92,6 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildLayout();

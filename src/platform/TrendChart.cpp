@@ -65,7 +65,9 @@ TrendChart::TrendChart(QWidget* parent)
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisX);
     series->attachAxis(axisY);
-    axisX->setLabelsVisible(false);
+    // The rows carry no number the technician reads, so the time axis has blank labels. Hidden
+    // labels would leave the axis no room for its title, which then shows as "...".
+    axisX->setLabelFormat(QStringLiteral(" "));
     chart->setMargins(QMargins(2, 2, 2, 2));
     setRenderHint(QPainter::Antialiasing);
 }

@@ -11,7 +11,7 @@
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
-#include <zlib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -107,13 +107,6 @@ WorkbookResult Failed(const QString& reason) {
     return {false, reason};
 }
 
-std::uint32_t LittleEndian(const uchar* data, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | data[i];
-    return value;
-}
-
 // The name of an XML part's root element, from the part's first bytes.
 QByteArray RootElementName(const QByteArray& head) {
     qsizetype at = 0;
@@ -130,88 +123,93 @@ QByteArray RootElementName(const QByteArray& head) {
     return {};
 }
 
-// Inflates one member of the zip and checks its size and CRC; an XML part must also end with its
-// root element's end tag.
-QString CheckZipMember(const uchar* zip, qint64 zipSize, const uchar* entry) {
-    const int method = static_cast<int>(LittleEndian(entry + 10, 2));
-    const std::uint32_t crc = LittleEndian(entry + 16, 4);
-    const std::uint32_t packedSize = LittleEndian(entry + 20, 4);
-    const std::uint32_t size = LittleEndian(entry + 24, 4);
-    const int nameLength = static_cast<int>(LittleEndian(entry + 28, 2));
-    const qint64 local = LittleEndian(entry + 42, 4);
-    const QByteArray name(reinterpret_cast<const char*>(entry + 46), nameLength);
-    if (local + 30 > zipSize || LittleEndian(zip + local, 4) != 0x04034b50)
-        return QStringLiteral("%1 has no local header").arg(QString::fromUtf8(name));
-    const qint64 data = local + 30 + LittleEndian(zip + local + 26, 2) + LittleEndian(zip + local + 28, 2);
-    if (data + packedSize > zipSize || (method != 0 && method != 8))
-        return QStringLiteral("%1 is cut short").arg(QString::fromUtf8(name));
+// Reads one member of the zip to its end; libzip inflates it and checks its size and CRC on the
+// way. An XML part must also end with its root element's end tag.
+QString CheckZipMember(zip_t* archive, zip_uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
+        return QStringLiteral("the file's directory is damaged");
+    const QString name = QString::fromUtf8(stat.name);
 
+    zip_file_t* member = zip_fopen_index(archive, index, 0);
+    if (member == nullptr) {
+        if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_COMPNOTSUPP)
+            return QStringLiteral("cannot check %1").arg(name);
+        return QStringLiteral("%1 has no local header").arg(name);
+    }
     QByteArray head;
     QByteArray tail;
-    std::uint32_t written = 0;
-    uLong check = crc32(0, nullptr, 0);
-    auto take = [&](const uchar* bytes, std::size_t count) {
-        check = crc32(check, bytes, static_cast<uInt>(count));
-        written += static_cast<std::uint32_t>(count);
+    zip_uint64_t read = 0;
+    std::array<char, 65536> buffer{};
+    zip_int64_t count = 0;
+    while ((count = zip_fread(member, buffer.data(), buffer.size())) > 0) {
+        read += static_cast<zip_uint64_t>(count);
         if (head.size() < 512)
-            head.append(reinterpret_cast<const char*>(bytes),
-                        static_cast<qsizetype>(std::min<std::size_t>(count, 512)));
-        tail.append(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
+            head.append(buffer.data(), static_cast<qsizetype>(std::min<zip_int64_t>(count, 512)));
+        tail.append(buffer.data(), static_cast<qsizetype>(count));
         if (tail.size() > 512)
             tail = tail.right(512);
-    };
-    if (method == 0) {
-        take(zip + data, packedSize);
-    } else {
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            return QStringLiteral("cannot check %1").arg(QString::fromUtf8(name));
-        stream.next_in = const_cast<Bytef*>(zip + data);
-        stream.avail_in = packedSize;
-        std::array<uchar, 65536> buffer{};
-        int result = Z_OK;
-        while (result == Z_OK) {
-            stream.next_out = buffer.data();
-            stream.avail_out = buffer.size();
-            result = inflate(&stream, Z_NO_FLUSH);
-            take(buffer.data(), buffer.size() - stream.avail_out);
-        }
-        inflateEnd(&stream);
-        if (result != Z_STREAM_END)
-            return QStringLiteral("%1 does not inflate").arg(QString::fromUtf8(name));
     }
-    if (written != size || check != crc)
-        return QStringLiteral("%1 does not match its size or checksum").arg(QString::fromUtf8(name));
-    if (name.endsWith(".xml") || name.endsWith(".rels")) {
+    const int error = count < 0 ? zip_error_code_zip(zip_file_get_error(member)) : ZIP_ER_OK;
+    zip_fclose(member);
+    switch (error) {
+    case ZIP_ER_OK:
+        break;
+    case ZIP_ER_CRC:
+    case ZIP_ER_INCONS:
+        return QStringLiteral("%1 does not match its size or checksum").arg(name);
+    case ZIP_ER_EOF:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return QStringLiteral("%1 is cut short").arg(name);
+    default:
+        return QStringLiteral("%1 does not inflate").arg(name);
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && read != stat.size)
+        return QStringLiteral("%1 does not match its size or checksum").arg(name);
+    if (name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"))) {
         const QByteArray root = RootElementName(head);
         if (root.isEmpty() || !tail.trimmed().endsWith("</" + root + ">"))
-            return QStringLiteral("%1 is incomplete").arg(QString::fromUtf8(name));
+            return QStringLiteral("%1 is incomplete").arg(name);
     }
     return {};
 }
 
+} // namespace
+
 // libxlsxwriter does not notice every failed write of its own temporary parts (a full disk), so the
-// finished file is read back before it may replace a good one. "" when it is complete.
+// finished file is read back before it may replace a good one. The local headers must agree with
+// the directory, and every member must inflate to its size and CRC.
 QString CheckWrittenWorkbook(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const qint64 size = file.size();
-    const uchar* zip = size >= 22 ? file.map(0, size) : nullptr;
-    if (zip == nullptr || LittleEndian(zip + size - 22, 4) != 0x06054b50)
-        return QStringLiteral("the file was not written completely");
-    const int entries = static_cast<int>(LittleEndian(zip + size - 22 + 10, 2));
-    qint64 at = LittleEndian(zip + size - 22 + 16, 4);
-    for (int i = 0; i < entries; ++i) {
-        if (at + 46 > size || LittleEndian(zip + at, 4) != 0x02014b50)
+    int error = ZIP_ER_OK;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive == nullptr) {
+        switch (error) {
+        case ZIP_ER_NOZIP:
+            return QStringLiteral("the file was not written completely");
+        case ZIP_ER_INCONS:
             return QStringLiteral("the file's directory is damaged");
-        if (const QString problem = CheckZipMember(zip, size, zip + at); !problem.isEmpty())
-            return problem;
-        at += 46 + LittleEndian(zip + at + 28, 2) + LittleEndian(zip + at + 30, 2) +
-              LittleEndian(zip + at + 32, 2);
+        default: {
+            zip_error_t reason;
+            zip_error_init_with_code(&reason, error);
+            const QString text = QString::fromUtf8(zip_error_strerror(&reason));
+            zip_error_fini(&reason);
+            return text;
+        }
+        }
     }
-    return {};
+    QString problem;
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    if (entries <= 0)
+        problem = QStringLiteral("the file was not written completely");
+    for (zip_int64_t i = 0; i < entries && problem.isEmpty(); ++i)
+        problem = CheckZipMember(archive, static_cast<zip_uint64_t>(i));
+    zip_discard(archive);
+    return problem;
 }
+
+namespace {
 
 bool FlushToDisk(const QString& path) {
 #ifdef Q_OS_UNIX

@@ -69,3 +69,7 @@ private:
     quint64 revision = 0;      // counts the changes
     quint64 savedRevision = 0; // the revision the last successful save wrote
 };
+
+// Reads a written workbook file back: "" when its zip container and every part in it are whole,
+// otherwise what is wrong with it.
+QString CheckWrittenWorkbook(const QString& path);

@@ -6,6 +6,7 @@
 #include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
+#include "platform/ScreenFit.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -65,6 +66,7 @@ void SimulationWindow::BuildLayout() {
 
     connect(Command_start, &QPushButton::clicked, this, &SimulationWindow::Command_start_Click);
     connect(Command_exit, &QPushButton::clicked, this, &SimulationWindow::Command_exit_Click);
+    ScrollPage(*this, size());
 }
 
 void SimulationWindow::Load() {

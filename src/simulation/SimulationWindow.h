@@ -1,6 +1,8 @@
-// The simulation window: sets the meter's simulated flow and temperature, chooses which of them the
-// meter simulates, and starts and halts the simulation. It closes itself (Exit or the close box),
-// restarts the main refresh timer and deletes itself once none of its handlers is still waiting.
+// The technician sets the simulated flow and temperature here, and starts and halts the meter's simulation.
+// Calls Transact, TransactAndSettle and AwaitReply through SimulationMeter; sends the factory password.
+//
+// It closes itself (Exit or the close box), restarts the main refresh timer and deletes itself once none
+// of its handlers is still waiting.
 #pragma once
 
 #include "platform/HandlerScope.h"

@@ -611,17 +611,17 @@ private slots:
         QCOMPARE(fixture.opened, QList<QUrl>{QUrl::fromLocalFile(fixture.pdfPath)});
         QVERIFY(!QFileInfo::exists(fixture.WorkFolder()));
 
+        // The PDF's own text, not the sheet the office program was given.
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QString text;
-        if (!pdftotext.isEmpty()) {
-            QProcess extract;
-            extract.start(pdftotext, {fixture.pdfPath, QStringLiteral("-")});
-            QVERIFY(extract.waitForFinished(30000));
-            text = QString::fromUtf8(extract.readAllStandardOutput());
-        } else {
-            // Without a PDF reader, the sheet the office program was given stands in.
-            text = FilledCells(ReadSheet(fixture.Exported(), CertificateSheetName));
-        }
+        QVERIFY2(!pdftotext.isEmpty(),
+                 "pdftotext is not installed (package poppler-utils, which scripts/install-deps.sh "
+                 "installs): the certificate's PDF cannot be checked");
+        QProcess extract;
+        extract.start(pdftotext, {fixture.pdfPath, QStringLiteral("-")});
+        QVERIFY(extract.waitForFinished(30000));
+        QCOMPARE(extract.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(extract.exitCode(), 0);
+        const QString text = QString::fromUtf8(extract.readAllStandardOutput());
         QVERIFY2(text.contains(QLatin1String("NX104233")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("CAL WARNING")), qPrintable(text));
         VerifyNoSecretIn(text.toUtf8());

@@ -229,16 +229,26 @@ private slots:
     void layout_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::addColumn<QList<int>>("places"); // frame left, chart width, chart height, label left, top
-        QTest::newRow("wide") << 12700 << 8000 << QList<int>{1120, 12335, 5840, 5680, 7085};
-        QTest::newRow("narrow") << 9700 << 8000 << QList<int>{120, 9335, 5840, 4180, 7085};
+        QTest::addColumn<bool>("twoRows");
+        // frame left, width and height, chart top, width and height, label left and top
+        QTest::addColumn<QList<int>>("places");
+        QTest::newRow("wide") << 12700 << 8000 << false
+                              << QList<int>{1120, 10460, 1500, 1620, 12335, 5840, 5680, 7085};
+        QTest::newRow("settings width")
+            << 10700 << 7500 << false << QList<int>{120, 10460, 1500, 1620, 10335, 5340, 4680, 6585};
+        // Half a 1280 pixel screen: the settings in two rows, the chart below them.
+        QTest::newRow("narrow") << 9570 << 7500 << true
+                                << QList<int>{120, 5580, 2460, 2580, 9205, 4380, 2975, 6585};
     }
     void layout() {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(QList<int>, places);
         const ChartWindowPlaces p = ChartWindowLayout(width, height);
-        QCOMPARE((QList<int>{p.frameLeft, p.chartWidth, p.chartHeight, p.labelLeft, p.labelTop}), places);
+        QTEST(p.twoRows, "twoRows");
+        QCOMPARE((QList<int>{p.frameLeft, p.frameWidth, p.frameHeight, p.chartTop, p.chartWidth,
+                             p.chartHeight, p.labelLeft, p.labelTop}),
+                 places);
     }
 };
 

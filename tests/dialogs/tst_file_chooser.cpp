@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 #include "support/TestRig.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -12,7 +13,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +95,7 @@ private slots:
         const QString proposed = base.filePath("Tavrin/NorixView/test1.xls");
         bool timedOut = false;
         QString shownText, shownFolder, shownDrive, caption;
+        QStringList drives;
         QSize size;
         const QString result = Choose(
             *rig.app, proposed,
@@ -102,6 +103,8 @@ private slots:
                 shownText = chooser.PathText();
                 shownFolder = chooser.FolderPath();
                 shownDrive = chooser.Drive();
+                for (int i = 0; i < chooser.DriveList()->count(); ++i)
+                    drives << chooser.DriveList()->itemText(i);
                 caption = chooser.windowTitle();
                 size = chooser.size();
                 chooser.OkButton()->click();
@@ -111,7 +114,17 @@ private slots:
         QCOMPARE(result, proposed);
         QCOMPARE(shownText, proposed);
         QCOMPARE(shownFolder, base.filePath("Tavrin/NorixView"));
-        QCOMPARE(shownDrive, QStorageInfo(base.path()).rootPath());
+        // The drive is the listed drive that holds the folder most closely; "/" holds every folder,
+        // also where no mount is known for it.
+        QVERIFY(drives.contains(QStringLiteral("/")));
+        QString holder;
+        for (const QString& drive : drives) {
+            const bool holds = drive == QStringLiteral("/") || base.path() == drive ||
+                               base.path().startsWith(drive + QLatin1Char('/'));
+            if (holds && drive.size() > holder.size())
+                holder = drive;
+        }
+        QCOMPARE(shownDrive, holder);
         QCOMPARE(caption, "Enter or select filename");
         QCOMPARE(size, QSize(TwipsToPixels(8910), TwipsToPixels(5685)));
         QVERIFY(!CurrentFileChooser(*rig.app)->isVisible());

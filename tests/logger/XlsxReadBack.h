@@ -1,17 +1,17 @@
 // Reads back an .xlsx file as the tests see it: the first sheet's cells with their number format and
-// alignment, and the column widths. A small zip reader over zlib, enough for the files we write.
+// alignment, and the column widths. The zip is read with libzip.
 #pragma once
 
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
 
-#include <zlib.h>
+#include <zip.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -46,53 +46,58 @@ struct Sheet {
     }
 };
 
-inline std::uint32_t Le(const QByteArray& data, qsizetype at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<std::uint8_t>(data[at + i]);
-    return value;
+// The bytes opened as a zip; nullptr when they are not one. Closed with zip_discard.
+inline zip_t* OpenZip(const QByteArray& zip) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(zip.constData(), static_cast<zip_uint64_t>(zip.size()), 0, &error);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (archive == nullptr && source != nullptr)
+        zip_source_free(source);
+    return archive;
 }
 
-// One member of the zip, inflated; nothing when it is missing or broken.
+// The names of the zip's members; none when the bytes are not a zip.
+inline QStringList ZipMemberNames(const QByteArray& zip) {
+    QStringList names;
+    zip_t* archive = OpenZip(zip);
+    if (archive == nullptr)
+        return names;
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < entries; ++i)
+        if (const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0))
+            names << QString::fromUtf8(name);
+    zip_discard(archive); // frees the source too
+    return names;
+}
+
+// One member of the zip, inflated and checked; nothing when it is missing or broken.
 inline std::optional<QByteArray> ZipMember(const QByteArray& zip, const QString& name) {
-    if (zip.size() < 22 || Le(zip, zip.size() - 22, 4) != 0x06054b50)
+    zip_t* archive = OpenZip(zip);
+    if (archive == nullptr)
         return std::nullopt;
-    const qsizetype end = zip.size() - 22;
-    const int entries = static_cast<int>(Le(zip, end + 10, 2));
-    qsizetype at = Le(zip, end + 16, 4);
-    for (int i = 0; i < entries; ++i) {
-        if (at + 46 > zip.size() || Le(zip, at, 4) != 0x02014b50)
-            return std::nullopt;
-        const int method = static_cast<int>(Le(zip, at + 10, 2));
-        const std::uint32_t packed = Le(zip, at + 20, 4);
-        const std::uint32_t size = Le(zip, at + 24, 4);
-        const int nameLength = static_cast<int>(Le(zip, at + 28, 2));
-        const int extra = static_cast<int>(Le(zip, at + 30, 2));
-        const int comment = static_cast<int>(Le(zip, at + 32, 2));
-        const qsizetype local = Le(zip, at + 42, 4);
-        const QString member = QString::fromUtf8(zip.mid(at + 46, nameLength));
-        at += 46 + nameLength + extra + comment;
-        if (member != name)
-            continue;
-        const qsizetype data = local + 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
-        const QByteArray stored = zip.mid(data, packed);
-        if (method == 0)
-            return stored;
-        QByteArray out(static_cast<qsizetype>(size), '\0');
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            return std::nullopt;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
-        stream.avail_in = static_cast<uInt>(stored.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        const int result = inflate(&stream, Z_FINISH);
-        inflateEnd(&stream);
-        if (result != Z_STREAM_END)
-            return std::nullopt;
-        return out;
+    std::optional<QByteArray> content;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive, name.toUtf8().constData(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
+        if (zip_file_t* member = zip_fopen_index(archive, stat.index, 0)) {
+            QByteArray out(static_cast<qsizetype>(stat.size), '\0');
+            zip_uint64_t read = 0;
+            zip_int64_t count = 0;
+            while (read < stat.size &&
+                   (count = zip_fread(member, out.data() + read, stat.size - read)) > 0)
+                read += static_cast<zip_uint64_t>(count);
+            // One more read reaches the end, where libzip checks the CRC.
+            char probe = 0;
+            if (read == stat.size && zip_fread(member, &probe, 1) == 0)
+                content = out;
+            zip_fclose(member);
+        }
     }
-    return std::nullopt;
+    zip_discard(archive); // frees the source too
+    return content;
 }
 
 // The file's first sheet; nothing when the file is not a readable workbook.

@@ -71,28 +71,12 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList ZipMemberNames(const QByteArray& zip) {
-    QStringList names;
-    if (zip.size() < 22 || xlsx::Le(zip, zip.size() - 22, 4) != 0x06054b50)
-        return names;
-    const qsizetype end = zip.size() - 22;
-    const auto entries = xlsx::Le(zip, end + 10, 2);
-    qsizetype at = xlsx::Le(zip, end + 16, 4);
-    for (std::uint32_t i = 0; i < entries && at + 46 <= zip.size() && xlsx::Le(zip, at, 4) == 0x02014b50;
-         ++i) {
-        const auto nameLength = xlsx::Le(zip, at + 28, 2);
-        names << QString::fromUtf8(zip.mid(at + 46, nameLength));
-        at += 46 + nameLength + xlsx::Le(zip, at + 30, 2) + xlsx::Le(zip, at + 32, 2);
-    }
-    return names;
-}
-
 // What a reader of the file can see: its bytes, each member of a zip (a workbook) inflated, and
 // its text unscrambled (the CAL log).
 QList<QByteArray> Readings(const QString& path) {
     const QByteArray bytes = ReadAll(path);
     QList<QByteArray> readings{bytes, UnscrambleLine(QString::fromLatin1(bytes)).toLatin1()};
-    for (const QString& member : ZipMemberNames(bytes))
+    for (const QString& member : xlsx::ZipMemberNames(bytes))
         if (const std::optional<QByteArray> inflated = xlsx::ZipMember(bytes, member))
             readings << *inflated;
     return readings;

@@ -169,6 +169,43 @@ private slots:
         QCOMPARE(FolderEntries(), QStringList{QStringLiteral("sub")});
     }
 
+    // A damaged file is refused by the read-back check that runs before a save replaces a file.
+    void readBackFindsDamage_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("whole") << QString() << QString();
+        QTest::newRow("cut short") << "cut" << "the file was not written completely";
+        QTest::newRow("sheet data changed") << "data" << "xl/worksheets/sheet1.xml does not inflate";
+        QTest::newRow("checksum in the directory") << "crc" << "the file's directory is damaged";
+        QTest::newRow("name in a local header") << "name" << "the file's directory is damaged";
+        QTest::newRow("empty") << "empty" << "the file was not written completely";
+    }
+    void readBackFindsDamage() {
+        QFETCH(QString, damage);
+        QFETCH(QString, problem);
+        Workbook book;
+        for (int row = 1; row < 2000; ++row)
+            QVERIFY(book.SetNumber(row, 1, row * 1.5));
+        const QString path = PathOf(QStringLiteral("log.xlsx"));
+        QVERIFY(book.SaveAs(path).ok);
+        QByteArray bytes = FileBytes(path);
+        if (damage == QLatin1String("cut"))
+            bytes.truncate(bytes.size() / 2);
+        else if (damage == QLatin1String("data"))
+            bytes[bytes.indexOf("xl/worksheets/sheet1.xml") + 200] ^= 0x55;
+        else if (damage == QLatin1String("crc"))
+            bytes[bytes.lastIndexOf("PK\x01\x02") + 16] ^= 0x01;
+        else if (damage == QLatin1String("name"))
+            bytes[bytes.indexOf("PK\x03\x04") + 31] ^= 0x01;
+        else if (damage == QLatin1String("empty"))
+            bytes.clear();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        QCOMPARE(CheckWrittenWorkbook(path), problem);
+    }
+
     void failedSaveKeepsThePreviousFile() {
         const QString path = PathOf(QStringLiteral("log.xlsx"));
         Workbook book;
