@@ -30,7 +30,10 @@ bool ProbePort(AppState& app, SerialPort& probe, int portNumber, QString* reply)
             if (AppendReceived(app.link, probe.Read()))
                 probe.ClearInput();
         });
+    // Nothing of an earlier port may complete this port's frame.
+    app.link.RxBuffer.clear();
     app.link.RxFrame.clear();
+    app.link.ReplyComplete = false;
     // Always with its checksum: the probe looks for meters that speak the checksummed frames.
     const QString request = QStringLiteral("R 059\r");
     RecordSent(app.link, request + ComputeChecksum(request));

@@ -30,6 +30,15 @@ const QSet<QString>& OptionsWithValue() {
     return options;
 }
 
+const QSet<QString>& KnownFlags() {
+    static const QSet<QString> flags{
+        QStringLiteral("--no-checksum"), QStringLiteral("--json"),       QStringLiteral("--password-stdin"),
+        QStringLiteral("--help"),        QStringLiteral("--version"),    QStringLiteral("--no-probe"),
+        QStringLiteral("--raw"),         QStringLiteral("--csv"),        QStringLiteral("--force"),
+        QStringLiteral("--check"),       QStringLiteral("--certificate")};
+    return flags;
+}
+
 std::optional<double> Seconds(const QString& text) {
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -78,8 +87,7 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             }
             value = arguments[++i];
             hasValue = true;
-        } else if (!OptionsWithValue().contains(argument) && hasValue &&
-                   argument != QLatin1String("--params")) {
+        } else if (!OptionsWithValue().contains(argument) && hasValue && KnownFlags().contains(argument)) {
             fail(argument + QStringLiteral(" takes no value"));
             continue;
         }

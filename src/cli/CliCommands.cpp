@@ -61,6 +61,8 @@ QString Clean(const QString& text) {
 } // namespace
 
 int RunPorts(CliSession& session) {
+    if (const int opened = session.OpenTranscript(); opened != ExitDone)
+        return opened;
     AppState& app = session.App();
     const QHash<QString, QString> stable = StableNames();
     SerialPort probe(*app.platform.ports);

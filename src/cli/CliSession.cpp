@@ -77,15 +77,21 @@ QString CliSession::DevicePath() const {
     return app->MainPort().DevicePath();
 }
 
-int CliSession::Connect() {
-    if (!arguments.transcript.isEmpty()) {
-        if (!transcript.Open(arguments.transcript)) {
-            PrintError(QStringLiteral("the transcript ") + arguments.transcript +
-                       QStringLiteral(" cannot be written: ") + transcript.ErrorText());
-            return ExitUsage;
-        }
-        app->link.transcript = &transcript;
+int CliSession::OpenTranscript() {
+    if (arguments.transcript.isEmpty() || app->link.transcript)
+        return ExitDone;
+    if (!transcript.Open(arguments.transcript)) {
+        PrintError(QStringLiteral("the transcript ") + arguments.transcript +
+                   QStringLiteral(" cannot be written: ") + transcript.ErrorText());
+        return ExitUsage;
     }
+    app->link.transcript = &transcript;
+    return ExitDone;
+}
+
+int CliSession::Connect() {
+    if (const int opened = OpenTranscript(); opened != ExitDone)
+        return opened;
 
     int portNumber = 0;
     bool byHand = true;

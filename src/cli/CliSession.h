@@ -29,6 +29,8 @@ public:
     // meter to answer "R 059" on a port given by hand. ExitDone, or the exit code with its message
     // printed.
     int Connect();
+    // Opens the --transcript file, once. ExitDone, or ExitUsage with its message printed.
+    int OpenTranscript();
     // The access password (terminal without echo, or standard input), checked by the meter as the
     // windows check it. ExitDone, or the exit code with its message printed. `required`, when
     // given, is the installation code the password must be (before anything is sent).

@@ -2,6 +2,8 @@
 
 #include "link/LinkState.h"
 
+#include <QRegularExpression>
+
 bool LinkTranscript::Open(const QString& path) {
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -19,10 +21,24 @@ void LinkTranscript::Record(bool sent, const QString& frame) {
     file.flush();
 }
 
+namespace {
+
+// The access password's parameters (24 "AccessPswd", 42 "password"): their values are passwords
+// and installation codes, which no file of the program may hold.
+QString WithoutPassword(const QString& frame) {
+    static const QRegularExpression password(QStringLiteral("^([RS] 0*(?:24|42) )([^\\r]*)"));
+    const QRegularExpressionMatch match = password.match(frame);
+    if (!match.hasMatch() || match.capturedLength(2) == 0)
+        return frame;
+    return match.captured(1) + QStringLiteral("********") + frame.mid(match.capturedEnd(2));
+}
+
+} // namespace
+
 QString TranscriptLine(double seconds, bool sent, const QString& frame) {
     QString text =
         QString::number(seconds, 'f', 3) + (sent ? QStringLiteral(" TX ") : QStringLiteral(" RX "));
-    for (const QChar c : frame) {
+    for (const QChar c : WithoutPassword(frame)) {
         const char16_t code = c.unicode();
         if (code == '\r')
             text += QStringLiteral("\\r");

@@ -1,7 +1,8 @@
 // Every frame that crosses the link, one line each, in the meter emulator's transcript format:
 // seconds since the transcript began (three decimals), "TX" for a frame this program sent or "RX"
 // for one it received, and the frame's bytes with CR, LF, backslash and other control or non-ASCII
-// bytes written as \r, \n, \\ and \xHH. A support engineer reads it beside the emulator's.
+// bytes written as \r, \n, \\ and \xHH. A support engineer reads it beside the emulator's. The
+// value of a password parameter is written as "********".
 #pragma once
 
 #include <QElapsedTimer>
