@@ -18,6 +18,8 @@ packages=(
   libreoffice-calc-nogui poppler-utils
   # A display for the demo and the screenshots, and a hand on the demo's buttons
   xvfb xauth xdotool imagemagick fonts-dejavu-core
+  # The manual pages made from each program's --help, and the package check
+  help2man lintian
   # The fuzz harnesses
   clang libclang-rt-14-dev lld
 )

@@ -1,8 +1,8 @@
 #include "app/AccessPassword.h"
 
 #include "app/AppState.h"
-#include "link/MeterLink.h"
 #include "app/BrandProfile.h"
+#include "link/MeterLink.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
 #include "tables/NumberText.h"
@@ -15,15 +15,28 @@ bool NoPasswordAccepted(const AppState& app) {
 
 bool EnterAndCheckPassword(AppState& app) {
     RunState& run = app.run;
+    // Clicks are handled while the meter is asked: a second check must not start beneath this one.
+    if (run.PasswordCheckRunning)
+        return false;
+    run.PasswordCheckRunning = true;
+    struct CheckEnds {
+        RunState& run;
+        ~CheckEnds() { run.PasswordCheckRunning = false; }
+    } checkEnds{run};
+
+    // The typed text stays here until the meter grants a level: until then no guard may take it
+    // for an accepted password.
+    QString password = run.EnteredPassword;
     if (NoPasswordAccepted(app))
-        run.EnteredPassword =
+        password =
             app.Ask().InputBox(QStringLiteral("Enter Password:"), PasswordPromptTitle, QString(), true);
-    if (run.EnteredPassword.isEmpty())
+    if (password.isEmpty())
         return false;
 
     const InstallationSettings& installation = *app.platform.installation;
     const std::optional<QString> serviceCode = installation.Value(InstallationKey::ServiceCode);
-    if (serviceCode && run.EnteredPassword == *serviceCode) {
+    bool serviceCodeEntered = false;
+    if (serviceCode && password == *serviceCode) {
         const std::optional<QString> factory = installation.Value(InstallationKey::FactoryPassword);
         if (!factory) {
             // Never send the service code itself.
@@ -32,12 +45,12 @@ bool EnterAndCheckPassword(AppState& app) {
                              MsgIcon::Warning);
             return false;
         }
-        run.ServiceMode = true;
-        run.EnteredPassword = *factory;
+        serviceCodeEntered = true;
+        password = *factory;
     }
 
     QString reply;
-    app.Link().TransactAndSettle(QStringLiteral("S 024 ") + run.EnteredPassword + QLatin1Char('\r'), reply);
+    app.Link().TransactAndSettle(QStringLiteral("S 024 ") + password + QLatin1Char('\r'), reply);
     if (reply.isEmpty()) {
         app.Ask().MsgBox(QStringLiteral("No Answer Detected"));
         run.EnteredPassword = QStringLiteral("-");
@@ -47,13 +60,20 @@ bool EnterAndCheckPassword(AppState& app) {
     reply.clear();
     app.Link().Transact(QStringLiteral("R 017\r"), reply);
     run.AccessLevel = static_cast<int>(RoundHalfEven(ValueOfText(reply.mid(5))));
-    if (run.AccessLevel != 0)
+    if (run.AccessLevel != 0) {
+        run.EnteredPassword = password;
+        if (serviceCodeEntered)
+            run.ServiceMode = true;
         return true;
+    }
     app.Ask().MsgBox(QStringLiteral("Wrong password"));
     run.EnteredPassword = QStringLiteral("-");
     return false;
 }
 
 bool PassGuard(AppState& app) {
+    // A check still waiting for the meter decides nothing yet: the command does nothing.
+    if (app.run.PasswordCheckRunning)
+        return false;
     return NoPasswordAccepted(app) ? EnterAndCheckPassword(app) : true;
 }

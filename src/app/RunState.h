@@ -12,9 +12,10 @@ struct RunState {
     QString LogonUserName;            // refreshed at each activation of the main window
 
     // Access.
-    QString EnteredPassword; // empty at start, "-" after a refusal
+    QString EnteredPassword; // empty at start, "-" after a refusal; only ever a password the meter accepted
     bool ServiceMode = false;
     int AccessLevel = 0;
+    bool PasswordCheckRunning = false; // the meter is being asked; guarded commands do nothing
 
     bool NanDetectDisabled = false;
     // A box raised from the refresh timer is open: the next tick must not stack another one.

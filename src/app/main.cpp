@@ -16,8 +16,49 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+
+namespace {
+
+constexpr const char* HelpText = R"(Usage: NorixView [options]
+
+Service program for one Norix thermal mass flow meter on its USB virtual serial port: live
+readings and charts, the data logger, the configuration screen, simulation, K-factor and the CAL
+procedure with its certificate. The port and everything else are chosen in the program.
+
+Options:
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+
+Qt's own options (for example -platform, -style) are accepted too.
+
+Files:
+  ~/.config/NorixView/NorixView.ini  the choices made in the program
+  /etc/norixview/installation.conf   the installation's settings, readable by its users only
+  /etc/norixview/cal_certificate_template.fods  the CAL certificate template (norix-cal-template)
+)";
+
+// --help and --version answer before the application object exists, so they need no display.
+bool AnswerInformationOption(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(HelpText, stdout);
+            return true;
+        }
+        if (option == "--version" || option == "-v") {
+            std::printf("%s %s\n", qPrintable(ApplicationTitle()), qPrintable(VersionText()));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (AnswerInformationOption(argc, argv))
+        return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(ApplicationTitle());
     QApplication::setOrganizationName(ApplicationTitle());

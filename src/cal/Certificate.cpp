@@ -174,7 +174,18 @@ QString CertificatePdfPath(const QString& calLogFilename, const QString& serialN
     const QChar separator = QLatin1Char('/');
 #endif
     const QString folder = cut > 0 ? calLogFilename.left(cut) : QString();
-    return folder + separator + serialNumber + QStringLiteral("_S_CAL_Cert.pdf");
+    return folder + separator + SerialNumberForFileName(serialNumber) + QStringLiteral("_S_CAL_Cert.pdf");
+}
+
+QString SerialNumberForFileName(const QString& serialNumber) {
+    QString name = serialNumber;
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"/\\|?*").contains(c))
+            c = QLatin1Char('_');
+    // Dots are fine in a name, but ".." leads up a folder.
+    while (name.contains(QStringLiteral("..")))
+        name.replace(QStringLiteral(".."), QStringLiteral("_."));
+    return name;
 }
 
 CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,

@@ -40,6 +40,10 @@ QString FindCertificateTemplate(const QStringList& folders);
 // The PDF beside the log: the log's folder (empty when its last separator is its first
 // character or it has none), a separator, the serial number and "_S_CAL_Cert.pdf".
 QString CertificatePdfPath(const QString& calLogFilename, const QString& serialNumber);
+// The meter's serial number as the PDF's name carries it: every character a file name cannot hold
+// on either system, or that would lead the path elsewhere (a separator, "..", a control
+// character), becomes "_", so the certificate is always written beside the log.
+QString SerialNumberForFileName(const QString& serialNumber);
 
 struct CertificateOutcome {
     bool made = false;

@@ -1,5 +1,7 @@
 #include "configuration/ConfigFileIo.h"
 
+#include <QSaveFile>
+
 namespace {
 
 // Enough to tell any line that fits a request from one that does not.
@@ -7,18 +9,33 @@ constexpr qint64 MaxLineBytes = 256;
 
 } // namespace
 
-bool ConfigFileWriter::Open(const QString& path) {
-    file.setFileName(path);
-    return file.open(QIODevice::WriteOnly);
+bool ConfigFileWriter::Open(const QString& target) {
+    path = target;
+    content.clear();
+    // Only a trial: the file is written at the commit.
+    QSaveFile trial(path);
+    if (!trial.open(QIODevice::WriteOnly)) {
+        errorText = trial.errorString();
+        return false;
+    }
+    trial.cancelWriting();
+    trial.commit(); // discards the trial file
+    errorText.clear();
+    return true;
 }
 
 void ConfigFileWriter::WriteLine(const QString& line) {
-    file.write(line.toLatin1());
-    file.write("\r\n");
+    content += line.toLatin1();
+    content += "\r\n";
 }
 
 bool ConfigFileWriter::Commit() {
-    return file.commit();
+    QSaveFile file(path);
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    if (!written)
+        errorText = file.errorString();
+    return written;
 }
 
 bool ConfigFileReader::Open(const QString& path) {
@@ -32,8 +49,13 @@ bool ConfigFileReader::NextLine(QString& line) {
     QByteArray bytes = file.readLine(MaxLineBytes);
     if (bytes.isEmpty())
         return false;
-    if (bytes.endsWith('\n'))
+    if (bytes.endsWith('\n')) {
         bytes.chop(1);
+    } else {
+        // The rest of an over-long line is no line of its own: it must never be replayed.
+        while (!file.atEnd() && !file.readLine(MaxLineBytes).endsWith('\n')) {
+        }
+    }
     if (bytes.endsWith('\r'))
         bytes.chop(1);
     line = QString::fromLatin1(bytes);

@@ -2,29 +2,33 @@
 // reader can be fuzzed on its own.
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
-// Writes a configuration file safely: the lines go to a temporary file in the target's folder,
-// which replaces the target only once every line is written, so a save that fails or is cut
-// short leaves the previous file as it was.
+// Writes a configuration file safely. The lines are kept until the commit, which writes them to
+// a temporary file in the target's folder and puts that in place of the target at once, without
+// waiting for anything in between: a save that fails or is cut short (Exit ends the program in the
+// middle of the meter's reads) leaves the previous file as it was and nothing beside it.
 class ConfigFileWriter {
 public:
-    // False when the file cannot be made there (see ErrorText).
+    // False when the file cannot be made there (see ErrorText). Nothing is left on disk.
     bool Open(const QString& path);
     // One line as the meter sent it (single-byte text), then CR LF.
     void WriteLine(const QString& line);
     // Puts the new file in place of the old one. False when that failed (see ErrorText).
     bool Commit();
-    QString ErrorText() const { return file.errorString(); }
+    QString ErrorText() const { return errorText; }
 
 private:
-    QSaveFile file;
+    QString path;
+    QByteArray content;
+    QString errorText;
 };
 
 // Reads a configuration file line by line. A line comes without its LF and the CR before it;
-// any other CR stays in it, and a line too long for a request comes cut, still too long.
+// any other CR stays in it. A line far too long for a request comes cut, still too long for one,
+// and its rest is skipped.
 class ConfigFileReader {
 public:
     bool Open(const QString& path);

@@ -4,13 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
-// The link sends no request longer than this, CR included.
-constexpr qsizetype MaxRequestLength = 30;
-
-} // namespace
-
 QStringList ConfigParameterIndices(const QString& parameterList) {
     return parameterList.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
@@ -24,10 +17,10 @@ std::optional<ConfigLineRequests> RequestsForConfigLine(const QString& line) {
     const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(QLatin1Char(' '), firstSpace + 1);
     if (secondSpace < 0)
         return std::nullopt;
+    // A set request too long for the link is refused there; the read-back still tells whether the
+    // meter holds the file's value.
     ConfigLineRequests requests;
     requests.set = QStringLiteral("S") + line.mid(1) + QLatin1Char('\r');
-    if (requests.set.size() > MaxRequestLength)
-        return std::nullopt;
     requests.readBack = line.left(secondSpace) + QLatin1Char('\r');
     requests.fileValue = ReplyNumber(line);
     return requests;

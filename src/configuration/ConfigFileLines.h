@@ -17,8 +17,9 @@ struct ConfigLineRequests {
     QString readBack; // the line up to its second space
     double fileValue = 0;
 };
-// Nothing for a line that must not be replayed: not beginning with "R", without a second space,
-// carrying a CR or LF (a second request on the wire), or too long for one request.
+// Nothing for a line that must not be replayed: not beginning with "R", without a second space, or
+// carrying a CR or LF (a second request on the wire). A set request longer than the link sends is
+// still returned: the link refuses it, and the read-back reports the line.
 std::optional<ConfigLineRequests> RequestsForConfigLine(const QString& line);
 
 // Whether the read-back reply confirms the file's value: a reply came, and its value is within 1 %

@@ -209,9 +209,10 @@ private:
     void Combo_420_data_select_Click(int position);
     void Combo_namur_Click(int position);
     void cmbOutputSelect_Click(int position);
+    void cmbOutputSelectApply(int position);
     void cmbFrequencyOutput_Click(int position);
     void cmbFrequencyOutputApply(int position);
-    void ShowUnitPosition(QComboBox* list, int position);
+    void ShowListPosition(QComboBox* list, int position);
     void EnableUnitLists(bool enabled);
 
     // Gas (ConfigurationScreenGas.cpp).

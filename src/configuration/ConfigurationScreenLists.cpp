@@ -3,10 +3,10 @@
 #include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
+#include "app/TypedReads.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "link/MeterLink.h"
-#include "app/TypedReads.h"
 #include "tables/NumberText.h"
 
 #include <QComboBox>
@@ -64,10 +64,10 @@ void ConfigurationScreen::SelectPosition(QComboBox* list, int position) {
         list->setCurrentIndex(position);
 }
 
-// The unit lists showing what the meter reports: that is not a choice of the technician's, and
-// writing it back would change the meter (a flow code of 12 to 14 shows as SCFM and would be set
-// to SCFM).
-void ConfigurationScreen::ShowUnitPosition(QComboBox* list, int position) {
+// A list showing what the meter reports: that is not a choice of the technician's, and writing it
+// back would change the meter (a flow code of 12 to 14 shows as SCFM and would be set to SCFM; a
+// read that went wrong would become a setting).
+void ConfigurationScreen::ShowListPosition(QComboBox* list, int position) {
     const QSignalBlocker quiet(list);
     SelectPosition(list, position);
 }
@@ -96,11 +96,11 @@ void ConfigurationScreen::UnitList_Click(QComboBox* list, int position) {
     RefreshUnits(app);
     // The list shows the unit the meter took, which may not be the one chosen.
     if (list == Combo_flo_unit)
-        ShowUnitPosition(list, app.units.FlowUnitPosition);
+        ShowListPosition(list, app.units.FlowUnitPosition);
     else if (list == Combo_temp_unit)
-        ShowUnitPosition(list, app.units.TemperatureUnitCode);
+        ShowListPosition(list, app.units.TemperatureUnitCode);
     else
-        ShowUnitPosition(list, app.units.PressureUnitCode);
+        ShowListPosition(list, app.units.PressureUnitCode);
     app.Link().TimedWait(100);
     // Every value again in the new unit.
     UpdateCfgScreen();
@@ -117,7 +117,7 @@ void ConfigurationScreen::DisplayLine_Click(QComboBox* list, int parameter, int 
     list->setEnabled(true);
 }
 
-// No loading guard: the first refresh writes back the value it has just read.
+// The refresh selects quietly, so these run only for the technician's choice.
 void ConfigurationScreen::Combo_420_data_select_Click(int position) {
     if (position < 0)
         return;
@@ -137,6 +137,20 @@ void ConfigurationScreen::Combo_namur_Click(int position) {
 void ConfigurationScreen::cmbOutputSelect_Click(int position) {
     if (position < 0)
         return;
+    cmbOutputSelectApply(position);
+    if (FormLoading)
+        return;
+    HandlerScope scope(*this);
+    cmbOutputSelect->setEnabled(false);
+    SetSetting(app, QStringLiteral("S 243 ") + PositionText(position) + QLatin1Char('\r'));
+    UpdateCfgScreen();
+    cmbOutputSelect->setEnabled(true);
+}
+
+// Only the frequency output has settings of its own to edit.
+void ConfigurationScreen::cmbOutputSelectApply(int position) {
+    if (position < 0)
+        return;
     constexpr int FrequencyOutput = 1;
     if (position == FrequencyOutput) {
         cmbFrequencyOutput->setEnabled(true);
@@ -146,13 +160,6 @@ void ConfigurationScreen::cmbOutputSelect_Click(int position) {
         for (QLineEdit* box : {Text_maxfreq, Text_maxflo, Text_pu, Text_up})
             box->setEnabled(false);
     }
-    if (FormLoading)
-        return;
-    HandlerScope scope(*this);
-    cmbOutputSelect->setEnabled(false);
-    SetSetting(app, QStringLiteral("S 243 ") + PositionText(position) + QLatin1Char('\r'));
-    UpdateCfgScreen();
-    cmbOutputSelect->setEnabled(true);
 }
 
 // The mode is the screen's own: it only decides which frequency box can be edited.

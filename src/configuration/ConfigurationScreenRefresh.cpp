@@ -3,10 +3,10 @@
 #include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
+#include "app/TypedReads.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "link/MeterLink.h"
-#include "app/TypedReads.h"
 #include "tables/NumberText.h"
 
 #include <QComboBox>
@@ -41,14 +41,19 @@ void ConfigurationScreen::UpdateCfgScreen() {
     app.Link().TimedWait(200);
 
     // The units as last read by RefreshUnits; nothing is read here.
-    ShowUnitPosition(Combo_flo_unit, app.units.FlowUnitPosition);
-    ShowUnitPosition(Combo_temp_unit, app.units.TemperatureUnitCode);
-    ShowUnitPosition(Combo_press_unit, app.units.PressureUnitCode);
+    ShowListPosition(Combo_flo_unit, app.units.FlowUnitPosition);
+    ShowListPosition(Combo_temp_unit, app.units.TemperatureUnitCode);
+    ShowListPosition(Combo_press_unit, app.units.PressureUnitCode);
 
+    // The lists that stand for an output show what the meter reports; a read that failed leaves
+    // them as they were.
     const std::array<QComboBox*, 5> displayLines{Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2,
                                                  Combo_dsp_alt};
-    for (std::size_t i = 0; i < displayLines.size(); ++i)
-        SelectPosition(displayLines[i], ReplyCode(ReadSetting(app, 52 + static_cast<int>(i))));
+    for (std::size_t i = 0; i < displayLines.size(); ++i) {
+        const QString reply = ReadSetting(app, 52 + static_cast<int>(i));
+        if (!reply.isEmpty())
+            ShowListPosition(displayLines[i], ReplyCode(reply));
+    }
 
     Text_cutoff->setText(WithUnit(byMagnitude(29), flowUnit()));
     Text_pipe_id->setText(WithUnit(byMagnitude(32), SizeUnitName(tables, app.units.FlowUnitPosition)));
@@ -69,13 +74,23 @@ void ConfigurationScreen::UpdateCfgScreen() {
         WithUnit(FormatByMagnitude(ReplyNumberFromSixth(ReadSetting(app, 105))), temperatureUnit()));
     Text_kfact->setText(byMagnitude(231));
 
-    const long long dataSelect = RoundHalfEven(number(31));
-    SelectPosition(Combo_420_data_select, static_cast<int>(dataSelect));
-    const auto milliampUnit = [&] { return MilliampUnitName(dataSelect != 0, tables, app.units); };
+    const QString dataSelectReply = ReadSetting(app, 31);
+    if (!dataSelectReply.isEmpty())
+        ShowListPosition(Combo_420_data_select,
+                         static_cast<int>(RoundHalfEven(ReplyNumber(dataSelectReply))));
+    // Without a reading the mA values keep the unit of the quantity the list shows.
+    const bool temperatureOutput = dataSelectReply.isEmpty()
+                                       ? Combo_420_data_select->currentIndex() > 0
+                                       : RoundHalfEven(ReplyNumber(dataSelectReply)) != 0;
+    const auto milliampUnit = [&] { return MilliampUnitName(temperatureOutput, tables, app.units); };
     Text_20maFlo->setText(WithUnit(byMagnitude(25), milliampUnit()));
     Text_4maFlo->setText(WithUnit(byMagnitude(26), milliampUnit()));
-    SelectPosition(Combo_namur, ReplyCode(ReadSetting(app, 249)));
-    SelectPosition(cmbOutputSelect, static_cast<int>(RoundHalfEven(number(243))));
+    if (const QString reply = ReadSetting(app, 249); !reply.isEmpty())
+        ShowListPosition(Combo_namur, ReplyCode(reply));
+    if (const QString reply = ReadSetting(app, 243); !reply.isEmpty()) {
+        ShowListPosition(cmbOutputSelect, static_cast<int>(RoundHalfEven(ReplyNumber(reply))));
+        cmbOutputSelectApply(cmbOutputSelect->currentIndex());
+    }
 
     UpdateFreqValues();
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -162,23 +163,24 @@ bool EnsureFolderWritable(AppState& app, const QString& filePath) {
     }
 
     // A throw-away file proves the folder takes files before a long run depends on it.
-    const QString testFile = folder + QStringLiteral("junk.txt");
-    bool written = false;
-    {
-        QFile file(testFile);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            written = file.write("\"Write Data\"\r\n") > 0;
-            file.close();
-            written = written && file.error() == QFileDevice::NoError;
-        }
-    }
-    if (written && QFileInfo::exists(testFile) && QFile::remove(testFile))
+    if (FolderTakesTestFile(folder))
         return true;
-    if (QFileInfo::exists(testFile))
-        QFile::remove(testFile);
 
     app.Ask().MsgBox(QStringLiteral("Error Creating Test File in Folder:") + folder + QStringLiteral(".") +
                          QLatin1Char('\r') + QStringLiteral(" Please Change Filename or Folder."),
                      MsgButtons::Ok, MsgIcon::Error, QStringLiteral("Error"));
     return false;
+}
+
+bool FolderTakesTestFile(const QString& folder) {
+    // A name of its own, so no file of the technician's is ever written over or deleted.
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("norixview-write-test-XXXXXX.tmp")));
+    if (!file.open())
+        return false;
+    const QByteArray line("\"Write Data\"\r\n");
+    const bool written = file.write(line) == line.size() && file.flush();
+    const bool found = QFileInfo::exists(file.fileName());
+    file.close();
+    const bool removed = file.remove();
+    return written && found && removed;
 }

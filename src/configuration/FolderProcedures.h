@@ -23,6 +23,10 @@ int CreateFolderPath(const QString& folderPath);
 // file can be written there; otherwise shows its own message through app.Ask() and returns false.
 bool EnsureFolderWritable(AppState& app, const QString& filePath);
 
+// True when a test file ("Write Data" in double quotes) can be written to, found in and removed
+// from the folder. The file has a unique temporary name and is always removed.
+bool FolderTakesTestFile(const QString& folder);
+
 // The path up to and including its last separator ("" when it has none).
 QString FolderOfPath(const QString& path);
 

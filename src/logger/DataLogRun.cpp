@@ -9,7 +9,6 @@
 #include "platform/Workbook.h"
 #include "tables/NumberText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +17,11 @@
 namespace {
 const CellStyle Centred{true, {}};
 const CellStyle SampleTime{true, QStringLiteral("m/d/yy h:mm:ss")};
+
+QString OverwriteQuestion(const QString& fileName) {
+    return QStringLiteral("File ") + fileName +
+           QStringLiteral(" already exists. Do you want to overwrite it?");
+}
 } // namespace
 
 DataLogRun::DataLogRun(AppState& app) : app(app) {
@@ -33,6 +37,7 @@ void DataLogRun::BeginLogging() {
     Timer_log.start();
     Timer_save_to_file.start();
     HeaderWritten = false;
+    overwriteAllowed.clear();
     emit StatusChanged();
     Timer_log_Timer();
 }
@@ -46,10 +51,8 @@ void DataLogRun::Timer_log_Timer() {
         ForceSample = true;
         if (QFileInfo::exists(state.LogFilename)) {
             Timer_log.stop();
-            const MsgAnswer answer = app.Ask().MsgBox(QStringLiteral("File ") + state.LogFilename +
-                                                          QStringLiteral(" already exists. Do you want to "
-                                                                         "overwrite it?"),
-                                                      MsgButtons::OkCancel);
+            const MsgAnswer answer =
+                app.Ask().MsgBox(OverwriteQuestion(state.LogFilename), MsgButtons::OkCancel);
             // Stopped while the question was open: nothing to start any more.
             if (!state.LoggingActive || stopping)
                 return;
@@ -162,8 +165,10 @@ bool DataLogRun::PeriodicSave() {
     // A long sample interval leaves most saves with nothing new to write.
     if (exists && !book->Modified() && book->FileName() == fileName)
         return true;
-    return ReportSave(fileName,
-                      exists && !book->FileName().isEmpty() ? book->Save() : book->SaveAs(fileName));
+    // An existing file other than the run's own is written over only with the technician's word;
+    // otherwise the workbook goes on in its own file (or, before its first save, is not saved).
+    const bool mayWrite = !exists || book->FileName() == fileName || fileName == overwriteAllowed;
+    return ReportSave(fileName, mayWrite ? book->SaveAs(fileName) : book->Save());
 }
 
 bool DataLogRun::ReportSave(const QString& fileName, const WorkbookResult& result) {
@@ -174,6 +179,16 @@ bool DataLogRun::ReportSave(const QString& fileName, const WorkbookResult& resul
                 QStringLiteral("\r") + QStringLiteral("Please try changing folder or file name."),
             MsgButtons::Ok, MsgIcon::None, {}, result.reason);
     return result.ok;
+}
+
+bool DataLogRun::MayChangeFileTo(const QString& chosen) {
+    if (!QFileInfo::exists(chosen) || (workbook && workbook->FileName() == chosen) ||
+        chosen == overwriteAllowed)
+        return true;
+    if (app.Ask().MsgBox(OverwriteQuestion(chosen), MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return false;
+    overwriteAllowed = chosen;
+    return true;
 }
 
 void DataLogRun::StopLogging() {
@@ -191,8 +206,11 @@ void DataLogRun::StopLogging() {
     const std::shared_ptr<Workbook> book = std::move(workbook);
     workbook.reset();
     WorkbookResult closed{true, {}};
-    if (book && (book->Modified() || book->FileName().isEmpty()))
+    if (book && (book->Modified() || book->FileName().isEmpty())) {
+        closingBook = book;
         closed = book->Save();
+        closingBook.reset();
+    }
     csv.reset();
     if (!closed.ok)
         app.Ask().MsgBox(QStringLiteral("Error closing file "), MsgButtons::Ok, MsgIcon::Warning,
@@ -203,6 +221,10 @@ void DataLogRun::StopLogging() {
 
 void DataLogRun::SaveBeforeProgramEnd() {
     PeriodicSave();
+    // A stop's last save may be written beneath this: the program ends only once it is in place,
+    // so no half-written file is left beside the workbook.
+    if (const std::shared_ptr<Workbook> book = closingBook)
+        book->AwaitSaves();
 }
 
 void DataLogRun::ReadSelectedParameters(const ReadingView& view) {
@@ -235,19 +257,4 @@ DataLogRun& LoggerRun(AppState& app) {
     if (!app.logger.Run)
         app.logger.Run = std::make_shared<DataLogRun>(app);
     return *app.logger.Run;
-}
-
-bool FolderTakesTestFile(const QString& folder) {
-    const QString path = QDir(folder).filePath(QStringLiteral("junk.txt"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray line("\"Write Data\"\r\n");
-    const bool written = file.write(line) == line.size() && file.flush();
-    file.close();
-    if (!written || !QFileInfo::exists(path)) {
-        QFile::remove(path);
-        return false;
-    }
-    return QFile::remove(path);
 }

@@ -47,6 +47,11 @@ public:
     void Timer_log_Timer();
     void Timer_save_to_file_Timer();
 
+    // "Select" during a run: true when the run may write to the chosen file from its next save on.
+    // A file that exists and is not the run's own is written over only after the technician said
+    // so, as the first tick of a run asks.
+    bool MayChangeFileTo(const QString& chosen);
+
     // The workbook of the run, nullptr before the first tick of a run and after the stop.
     const Workbook* ActiveWorkbook() const { return workbook.get(); }
 
@@ -75,14 +80,12 @@ private:
 
     AppState& app;
     std::shared_ptr<Workbook> workbook;
-    std::unique_ptr<CsvLog> csv; // instead of the workbook for a ".csv" log file
+    std::unique_ptr<CsvLog> csv;           // instead of the workbook for a ".csv" log file
+    std::shared_ptr<Workbook> closingBook; // the workbook a stop is saving for the last time
     bool stopping = false;
     bool timerSaveRunning = false; // a periodic save of the save timer waits for its file
+    QString overwriteAllowed;      // an existing file the technician let this run write over
 };
 
 // The logging run of this state, made at the first call.
 DataLogRun& LoggerRun(AppState& app);
-
-// True when a test file can be written to, found in and removed from the folder: "junk.txt" with
-// the line "Write Data" in double quotes.
-bool FolderTakesTestFile(const QString& folder);

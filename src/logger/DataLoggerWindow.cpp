@@ -258,6 +258,10 @@ void DataLoggerWindow::Command_excel_file_select_Click() {
         return;
     }
     // During a run the next periodic save writes under the new name.
+    if (state.LoggingActive && !run.MayChangeFileTo(chosen))
+        return;
+    if (unloaded)
+        return;
     state.LogFilename = chosen;
     txtDataLogFilename->setText(chosen);
     app.Settings().SaveSetting(QStringLiteral("Log_Setting"), QStringLiteral("Filename"), chosen);

@@ -107,4 +107,5 @@ private:
     QGroupBox* Frame_total = nullptr;
     QGroupBox* Frame_elapsed = nullptr;
     bool ending = false;
+    bool configScreenOpening = false; // the configuration screen's load is waiting for the meter
 };

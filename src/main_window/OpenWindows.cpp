@@ -2,8 +2,8 @@
 #include "main_window/MainWindow.h"
 
 #include "app/AppState.h"
-#include "cal/CalWindow.h"
 #include "cal/CalLogViewer.h"
+#include "cal/CalWindow.h"
 #include "configuration/ConfigurationScreen.h"
 #include "logger/DataLoggerWindow.h"
 #include "platform/InstallationSettings.h"
@@ -14,12 +14,18 @@
 // One screen at a time: it owns the link while it is open. It closes itself (clearing
 // ConfigOwnsLink) and is never deleted from here.
 void MainWindow::ShowConfiguration() {
+    // The screen's load waits for the meter with clicks handled: a second Configure meanwhile
+    // would open a second screen.
+    if (configScreenOpening)
+        return;
     if (configScreen) {
         configScreen->raise();
         configScreen->activateWindow();
         return;
     }
+    configScreenOpening = true;
     configScreen = new ConfigurationScreen(app);
+    configScreenOpening = false;
     // With the factory password the screen shows the service items; its first refresh is long.
     const std::optional<QString> factory = app.platform.installation->Value(InstallationKey::FactoryPassword);
     if (factory && app.run.EnteredPassword == *factory) {

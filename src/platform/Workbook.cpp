@@ -449,13 +449,17 @@ WorkbookResult Workbook::Save() {
     return SaveAs(fileName);
 }
 
-WorkbookResult Workbook::SaveAs(const QString& newFileName) {
-    // A save asked for while another one is written (from a handler running in its wait) follows it.
-    while (std::shared_ptr<SaveJob> previous = lastSave) {
-        previous->AwaitDone();
-        if (lastSave == previous)
+void Workbook::AwaitSaves() {
+    while (std::shared_ptr<SaveJob> job = lastSave) {
+        job->AwaitDone();
+        if (lastSave == job)
             break;
     }
+}
+
+WorkbookResult Workbook::SaveAs(const QString& newFileName) {
+    // A save asked for while another one is written (from a handler running in its wait) follows it.
+    AwaitSaves();
     if (lastSave)
         lastSave->AwaitFinished();
 

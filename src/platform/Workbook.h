@@ -58,6 +58,8 @@ public:
     WorkbookResult Save();
     // Writes the workbook to this file, which becomes its file when the save succeeds.
     WorkbookResult SaveAs(const QString& fileName);
+    // Returns once no save of this workbook is being written (waiting as a save does).
+    void AwaitSaves();
 
     class Content;
     struct SaveJob;

@@ -294,6 +294,25 @@ private slots:
         QTest::newRow("no folder: the root") << "CAL_log.txt"
                                              << "NX1"
                                              << "/NX1_S_CAL_Cert.pdf";
+        // The serial number comes from the meter: nothing in it may move the certificate elsewhere.
+        QTest::newRow("serial leading up folders") << "/data/CAL_log.txt"
+                                                   << "NX/../../etc/x"
+                                                   << "/data/NX__.__._etc_x_S_CAL_Cert.pdf";
+        QTest::newRow("serial that is the parent folder") << "/data/CAL_log.txt"
+                                                          << ".."
+                                                          << "/data/_._S_CAL_Cert.pdf";
+        QTest::newRow("drive and backslash") << "/data/CAL_log.txt"
+                                             << "C:\\x"
+                                             << "/data/C__x_S_CAL_Cert.pdf";
+        QTest::newRow("control characters") << "/data/CAL_log.txt"
+                                            << "NX\t1\r\n\x7f"
+                                            << "/data/NX_1____S_CAL_Cert.pdf";
+        QTest::newRow("characters no file name holds") << "/data/CAL_log.txt"
+                                                       << "A<B>C\"D|E?F*"
+                                                       << "/data/A_B_C_D_E_F__S_CAL_Cert.pdf";
+        QTest::newRow("a dot and blanks stay") << "/data/CAL_log.txt"
+                                               << "NX 10.4"
+                                               << "/data/NX 10.4_S_CAL_Cert.pdf";
     }
     void pdfPathIsBesideTheLog() {
         QFETCH(QString, log);

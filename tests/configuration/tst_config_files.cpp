@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -96,8 +97,10 @@ private slots:
                                    << "" << 0.0;
         QTest::newRow("longest request") << "R 121 " + QString(23, 'x') << "S 121 " + QString(23, 'x') + "\r"
                                          << "R 121\r" << 0.0;
-        QTest::newRow("longer than a request") << "R 121 " + QString(24, 'x') << ""
-                                               << "" << 0.0;
+        // The link refuses the set request; the line is still read back.
+        QTest::newRow("longer than a request")
+            << "R 121 " + QString(24, 'x') << "S 121 " + QString(24, 'x') + "\r"
+            << "R 121\r" << 0.0;
     }
     void linesOfAFile() {
         QFETCH(QString, line);
@@ -220,6 +223,47 @@ private slots:
         QVERIFY(f.screen->lblParmProgress->isHidden());
     }
 
+    // Exit ends the program at once, in whatever wait it comes: while the save reads the meter no
+    // temporary file may stand (or be open) beside the previous configuration.
+    void nothingBesideTheFileWhileTheMeterIsRead() {
+        const QString folder = f.rig->folder.filePath("kept");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/config.txt";
+        QVERIFY(WriteAll(path, "R 22 1\r\n"));
+        QStringList besideDuringReads;
+        bool looked = false;
+        QTimer look;
+        look.setInterval(5);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (looked || f.screen->lblParmProgress->isHidden() ||
+                !f.screen->lblParmProgress->text().startsWith("Saving parm"))
+                return;
+            looked = true;
+            besideDuringReads = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            besideDuringReads.removeOne("config.txt");
+#ifdef Q_OS_LINUX
+            // A file without a name shows only among the open files.
+            for (const QFileInfo& open :
+                 QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (open.symLinkTarget().startsWith(folder))
+                    besideDuringReads << "open: " + open.symLinkTarget();
+#endif
+        });
+        look.start();
+        emu::Faults slow;
+        slow.delayMs = 10; // each read waits long enough for a look
+        f.rig->meter->setFaults(slow);
+        AnswerFileChooser(f.screen, f.App(), path);
+        f.rig->prompts.messageAnswers = {MsgAnswer::Ok};
+        f.screen->Command_save_config->click();
+        look.stop();
+
+        QVERIFY(looked);
+        QVERIFY2(besideDuringReads.isEmpty(), qPrintable(besideDuringReads.join(", ")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+        QCOMPARE(ReadAll(path).count("\r\n"), 92);
+    }
+
     void cancelledSaveWritesNothing() {
         const QString path = f.rig->folder.filePath("declined/config.txt");
         AnswerFileChooser(f.screen, f.App(), path);
@@ -262,8 +306,21 @@ private slots:
         QTest::newRow("CR inside a line")
             << QByteArray("R 102 77\rS 57 2\r\nR 103 2\r\n") << QStringList() << readError;
         QTest::newRow("no second space") << QByteArray("R 102\r\nR 103 2\r\n") << QStringList() << readError;
+        // A line too long for a set request: the link sends nothing, the read-back reports it, the
+        // recall goes on.
         QTest::newRow("too long for a request")
-            << QByteArray("R 102 7" + QByteArray(40, '0') + "\r\n") << QStringList() << readError;
+            << QByteArray("R 102 7" + QByteArray(40, '0') + "\r\nR 103 2\r\n") << QStringList{"S 103 2"}
+            << "Error in setting data into Norix Meter.\r\nFile=R 102 7" + QString(40, '0') +
+                   "     NorixMeter=R 102 100";
+        // A 30-character reply, as a save writes it: the meter already holds it, the read-back confirms.
+        QTest::newRow("30-character reply line")
+            << QByteArray("R 34 NX104233-" + QByteArray(16, 'A') + "\r\nR 103 2\r\n")
+            << QStringList{"S 103 2"} << "";
+        // The rest of a line far too long is no line of its own.
+        QTest::newRow("rest of an over-long line")
+            << QByteArray("R 102 " + QByteArray(300, '7') + "R 57 2\r\nR 103 2\r\n") << QStringList{"S 103 2"}
+            << "Error in setting data into Norix Meter.\r\nFile=R 102 " + QString(249, '7') +
+                   "     NorixMeter=R 102 100";
         QTest::newRow("value the meter keeps refusing")
             << QByteArray("R 105 abc\r\nR 102 77\r\n")
             << QStringList{"S 105 abc", "S 105 abc", "S 105 abc", "S 102 77"}
@@ -277,7 +334,7 @@ private slots:
         QVERIFY(WriteAll(path, file));
         Recall(path);
 
-        QCOMPARE(f.rig->prompts.Messages().mid(1), QStringList{message});
+        QCOMPARE(f.rig->prompts.Messages().mid(1), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(SetsSent(), sets);
         VerifyRecallEnded();
     }

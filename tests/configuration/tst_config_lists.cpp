@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
+#include <map>
+
 class TestConfigLists : public QObject {
     Q_OBJECT
     ConfigScreenFixture f;
@@ -84,6 +86,49 @@ private slots:
         for (const QString& request : f.Sent())
             QVERIFY2(!request.startsWith("S 22") && !request.startsWith("S 38"), qPrintable(request));
         QCOMPARE(f.rig->meter->value(22), std::string("13"));
+    }
+
+    // A flaky cable must not reconfigure the meter's outputs: a list whose read fails keeps what it
+    // showed, and no selection the refresh makes is written back, in the first activation or later.
+    void failedReadsLeaveTheOutputsAlone_data() {
+        QTest::addColumn<bool>("firstActivation");
+        QTest::newRow("refresh of an open screen") << false;
+        QTest::newRow("first activation") << true;
+    }
+    void failedReadsLeaveTheOutputsAlone() {
+        QFETCH(bool, firstActivation);
+        const std::map<int, std::string> settings{{52, "3"}, {53, "1"}, {54, "2"},  {55, "4"},
+                                                  {56, "1"}, {31, "1"}, {249, "2"}, {243, "2"}};
+        for (const auto& [parameter, value] : settings)
+            f.rig->meter->setValue(parameter, value);
+        if (!firstActivation)
+            QVERIFY(OpenQuiet());
+
+        emu::Faults flaky;
+        for (const auto& [parameter, value] : settings)
+            flaky.mutedParameters.insert(parameter);
+        f.rig->meter->setFaults(flaky);
+        f.rig->meter->clearTranscript();
+        if (firstActivation)
+            QVERIFY(f.Open(60000));
+        else
+            f.screen->UpdateCfgScreen();
+
+        const ConfigurationScreen& s = *f.screen;
+        const std::array<QComboBox*, 8> lists{s.Combo_dsp1l1, s.Combo_dsp1l2,   s.Combo_dsp2l1,
+                                              s.Combo_dsp2l2, s.Combo_dsp_alt,  s.Combo_420_data_select,
+                                              s.Combo_namur,  s.cmbOutputSelect};
+        const std::array<int, 8> shownBefore{3, 1, 2, 4, 1, 1, 2, 2};
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            QCOMPARE(lists[i]->currentIndex(), firstActivation ? -1 : shownBefore[i]);
+        const QStringList sent = f.Sent();
+        QVERIFY(sent.contains("R 249")); // the refresh did ask
+        for (const QString& request : sent)
+            QVERIFY2(!request.startsWith("S "), qPrintable(request));
+        for (const auto& [parameter, value] : settings)
+            QCOMPARE(f.rig->meter->value(parameter), value);
+        if (!firstActivation) // the mA values keep the unit of the output the list shows
+            QVERIFY2(s.Text_20maFlo->text().endsWith(" Deg C"), qPrintable(s.Text_20maFlo->text()));
     }
 
     void displayLineWritesOnlyItself() {

@@ -42,8 +42,8 @@ private slots:
     void init() { QVERIFY(f.Prepare()); }
     void cleanup() { f.Close(); }
 
-    // Load reads the option word only; the first show refreshes everything once, writes back the
-    // 4-20 mA selection and fault action it has just read, and shows the meter's settings.
+    // Load reads the option word only; the first show refreshes everything once and shows the
+    // meter's settings without writing any of them back.
     void firstActivation() {
         f.rig->meter->clearTranscript();
         f.screen = new ConfigurationScreen(f.App());
@@ -68,7 +68,7 @@ private slots:
         for (const QString& line : activation)
             if (line.startsWith('S'))
                 sets << line;
-        QCOMPARE(sets, (QStringList{"S 31 0", "S 249 0"}));
+        QVERIFY2(sets.isEmpty(), qPrintable(sets.join(',')));
         QVERIFY2(activation.join('|').contains(FullRefreshReads.join('|')), qPrintable(activation.join(',')));
         QVERIFY(!activation.contains("R 017")); // the page timer stood aside while loading
 

@@ -90,12 +90,20 @@ private slots:
     }
 
     // A folder that exists and takes files: no message, and the test file is gone again.
+    // The test file is one of its own: a technician's file named junk.txt is neither written
+    // over nor deleted, and nothing is left behind.
     void writableFolderPasses() {
         TestRig rig;
         QTemporaryDir folder;
+        QFile junk(folder.filePath("junk.txt"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("the technician's notes");
+        junk.close();
         QVERIFY(EnsureFolderWritable(*rig.app, folder.filePath("cal.log")));
         QVERIFY(rig.prompts.shown.isEmpty());
-        QVERIFY(!QFileInfo::exists(folder.filePath("junk.txt")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"junk.txt"});
+        QVERIFY(junk.open(QIODevice::ReadOnly));
+        QCOMPARE(junk.readAll(), QByteArray("the technician's notes"));
     }
 
     void missingFolderAnsweredYesIsCreated() {

@@ -13,6 +13,7 @@
 // Both print "failed <reason>" and end when something goes wrong. The settings file lives in
 // <folder> too, so whatever a killed run leaves there meets the next run.
 #include "configuration/ConfigScreenFixture.h"
+#include "configuration/FolderProcedures.h"
 #include "logger/DataLogRun.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workbook.h"

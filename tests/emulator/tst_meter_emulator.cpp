@@ -344,6 +344,8 @@ void TestMeterEmulator::faults_data() {
     dropped.dropRate = 1.0;
     emu::Faults nan;
     nan.nanParameters = {0, 12};
+    emu::Faults muted;
+    muted.mutedParameters = {22, 249};
     emu::Faults corrupt;
     corrupt.corruptRate = 1.0;
     emu::Faults junk;
@@ -363,6 +365,12 @@ void TestMeterEmulator::faults_data() {
                                              << "R 12 NaN" << 0;
     QTest::newRow("NaN only where chosen") << nan << 0 << "R 022"
                                            << "R 22 0" << 0;
+    QTest::newRow("muted parameter") << muted << 0 << "R 022"
+                                     << "none" << 0;
+    QTest::newRow("muted set") << muted << 0 << "S 249 2"
+                               << "none" << 0;
+    QTest::newRow("others still answered") << muted << 0 << "R 036"
+                                           << "R 36 1" << 0;
     QTest::newRow("wrong reply checksum") << corrupt << 0 << "R 022"
                                           << "bad checksum" << 0;
     QTest::newRow("junk before the reply") << junk << 0 << "R 022"

@@ -19,12 +19,12 @@ QString ScratchFilePath() {
     return path;
 }
 
-// Neither request may carry a second one onto the wire.
+// Neither request may carry a second one onto the wire (one too long for the link is refused
+// there whole).
 void CheckOneRequest(const QString& request) {
     FUZZ_CHECK(request.endsWith(u'\r'));
     FUZZ_CHECK(request.indexOf(u'\r') == request.size() - 1);
     FUZZ_CHECK(!request.contains(u'\n'));
-    FUZZ_CHECK(request.size() <= 30);
 }
 
 void CheckLine(const QString& line, const ConfigLineRequests& requests) {
@@ -43,8 +43,8 @@ void CheckLine(const QString& line, const ConfigLineRequests& requests) {
     FUZZ_CHECK(ReadBackConfirms(requests.fileValue, line));
 }
 
-// The recall stops at the first line it cannot replay, so every line it does replay is a whole
-// line of the file, never the cut-off rest of a longer one.
+// The recall stops at the first line it cannot replay, so every line it does replay is a line of
+// the file (an over-long one cut short), never the rest of a longer one.
 void ReplayFile(const std::string& bytes) {
     const QString path = ScratchFilePath();
     {
@@ -65,7 +65,8 @@ void ReplayFile(const std::string& bytes) {
         const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
         if (!requests)
             break;
-        FUZZ_CHECK(index < fileLines.size() && line == fileLines[index]);
+        FUZZ_CHECK(index < fileLines.size() && fileLines[index].startsWith(line));
+        FUZZ_CHECK(line == fileLines[index] || line.size() >= 255);
         CheckLine(line, *requests);
     }
     reader.Close();

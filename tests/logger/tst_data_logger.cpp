@@ -9,6 +9,7 @@
 #include "dialogs/FileChooser.h"
 #include "dialogs/FileChooserWindow.h"
 #include "platform/Workbook.h"
+#include "support/ChooserDrivers.h"
 #include "support/TestRig.h"
 #include "tables/NumberText.h"
 
@@ -34,6 +35,16 @@ const QString StopCaption = QStringLiteral("St&op Data Logging");
 
 // List rows of the offered parameters.
 enum Row { CsvRow = 0, FlowRow = 1, VelocityRow = 2, GasTempRow = 3, TotalRow = 4, ElapsedRow = 5 };
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString BoxLine(double when, const QString& values) {
     return FormatDate(when, QStringLiteral("m/d/yy hh:mm:ss  ")) + values + QStringLiteral("\r\n");
@@ -440,10 +451,10 @@ private slots:
     void overwriteQuestion() {
         QFETCH(MsgAnswer, answer);
         QVERIFY(QDir().mkpath(logFolder));
-        QFile old(logPath);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an earlier log");
-        old.close();
+        QVERIFY(WriteAll(logPath, "an earlier log"));
+        // The start's test file is one of its own, never a file of the technician's.
+        const QString junk = logFolder + QStringLiteral("junk.txt");
+        QVERIFY(WriteAll(junk, "the technician's notes"));
         Configure(QStringLiteral("5"), logPath);
         Open();
         Choose({FlowRow});
@@ -455,12 +466,13 @@ private slots:
                  QStringList{QStringLiteral("File ") + logPath +
                              QStringLiteral(" already exists. Do you want to overwrite it?")});
         QCOMPARE(rig->prompts.shown[0].buttons, MsgButtons::OkCancel);
+        QCOMPARE(ReadAll(junk), QByteArray("the technician's notes"));
         if (answer == MsgAnswer::Cancel) {
+            QCOMPARE(QDir(logFolder).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral("junk.txt"), QStringLiteral("run.xlsx")}));
             VerifyLoggingOff();
             QCOMPARE(State().RecentLineCount, 0);
-            QFile kept(logPath);
-            QVERIFY(kept.open(QIODevice::ReadOnly));
-            QCOMPARE(kept.readAll(), QByteArray("an earlier log"));
+            QCOMPARE(ReadAll(logPath), QByteArray("an earlier log"));
             return;
         }
         VerifyLoggingOn();
@@ -473,6 +485,80 @@ private slots:
         const std::optional<xlsx::Sheet> sheet = xlsx::ReadSheet(logPath);
         QVERIFY(sheet);
         QCOMPARE(sheet->Number("C10"), 12.5);
+    }
+
+    // "Select" during a run, before the run's first save: a workbook that exists already is written
+    // over only after the same question the first tick asks.
+    void selectDuringARunAsksBeforeOverwriting_data() { overwriteQuestion_data(); }
+    void selectDuringARunAsksBeforeOverwriting() {
+        QFETCH(MsgAnswer, answer);
+        Configure(QStringLiteral("5"), logPath);
+        Open();
+        Choose({FlowRow});
+        window->tmrUpdateGrid_Timer();
+        window->btnDataLogEnable->click();
+        VerifyLoggingOn();
+        HoldLoggingTimers();
+        const QString other = rig->folder.filePath(QStringLiteral("kept.xlsx"));
+        QVERIFY(WriteAll(other, "the technician's workbook"));
+
+        rig->prompts.shown.clear();
+        rig->prompts.messageAnswers << answer;
+        AnswerFileChooser(window, *rig->app, other);
+        window->Command_excel_file_select->click();
+        QCOMPARE(rig->prompts.Messages(),
+                 QStringList{QStringLiteral("File ") + other +
+                             QStringLiteral(" already exists. Do you want to overwrite it?")});
+        QCOMPARE(rig->prompts.shown[0].buttons, MsgButtons::OkCancel);
+        const QString logged = answer == MsgAnswer::Ok ? other : logPath;
+        QCOMPARE(State().LogFilename, logged);
+        QCOMPARE(window->txtDataLogFilename->text(), logged);
+
+        Run().Timer_save_to_file_Timer();
+        QCOMPARE(rig->prompts.Messages().size(), 1);
+        const std::optional<xlsx::Sheet> sheet = xlsx::ReadSheet(logged);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->Number("C10"), 12.5);
+        if (answer == MsgAnswer::Cancel) {
+            QCOMPARE(ReadAll(other), QByteArray("the technician's workbook"));
+        } else {
+            QVERIFY(!QFileInfo::exists(logPath));
+        }
+        window->btnDataLogEnable->click();
+        VerifyLoggingOff();
+    }
+
+    // The program ends at once after its last save; a stop's own last save still being written
+    // beneath that moment is waited for, so no half-written file is left beside the workbook.
+    void programEndWaitsForTheStopsLastSave() {
+        Configure(QStringLiteral("1"), logPath);
+        Open();
+        Choose({FlowRow});
+        window->tmrUpdateGrid_Timer();
+        window->btnDataLogEnable->click();
+        HoldLoggingTimers();
+
+        // A sample arrives while the stop's periodic save is written, so the stop saves once more.
+        QTimer::singleShot(0, this, [this] { Tick(); });
+        std::optional<xlsx::Sheet> atProgramEnd;
+        bool ended = false;
+        QTimer end;
+        end.setInterval(0);
+        connect(&end, &QTimer::timeout, this, [&] {
+            if (ended || State().LoggingActive || !Run().Stopping())
+                return;
+            ended = true;
+            Run().SaveBeforeProgramEnd();
+            atProgramEnd = xlsx::ReadSheet(logPath);
+        });
+        end.start();
+        window->btnDataLogEnable->click();
+        end.stop();
+
+        QVERIFY(ended);
+        QVERIFY(atProgramEnd);
+        QCOMPARE(atProgramEnd->Rows(), (QList<int>{9, 10, 11}));
+        VerifyLoggingOff();
     }
 
     void failedSavesAreReportedAndLoggingGoesOn() {

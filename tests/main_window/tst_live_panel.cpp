@@ -1,6 +1,6 @@
 // The refresh timer's panel, the alarm lines and the guarded commands against the emulator.
-#include "cal/CalWindow.h"
 #include "cal/CalLogViewer.h"
+#include "cal/CalWindow.h"
 #include "configuration/ConfigurationScreen.h"
 #include "link/MeterLink.h"
 #include "logger/DataLoggerWindow.h"
@@ -10,10 +10,15 @@
 #include "simulation/SimulationWindow.h"
 #include "support/TestRig.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 class TestLivePanel : public QObject {
     Q_OBJECT
@@ -166,6 +171,60 @@ private slots:
         QVERIFY(rig->Requests().empty());
     }
 
+    // Every guarded button: a refused password opens nothing, and a click while a check still waits
+    // for the (slow) meter does nothing either, whatever that check will decide.
+    void guardedButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Configure") << "Configure";
+        QTest::newRow("Data Log") << "Data Log";
+        QTest::newRow("Reset Total and Elapsed Time") << "Reset Total and Elapsed Time";
+        QTest::newRow("Simulation") << "Simulation";
+        QTest::newRow("Norix CAL") << "Norix CAL";
+    }
+    void guardedButtons() {
+        QFETCH(QString, button);
+        const QMap<QString, QPushButton*> guarded{
+            {"Configure", window->Command_configure},
+            {"Data Log", window->Command_data_log},
+            {"Reset Total and Elapsed Time", window->Command_reset_total},
+            {"Simulation", window->Command_simulation},
+            {"Norix CAL", window->Command_cal}};
+        QPushButton* clicked = guarded.value(button);
+        QVERIFY2(clicked, qPrintable(button));
+        const auto nothingOpened = [&] {
+            const std::vector<std::string> sent = rig->Requests();
+            return !window->configScreen && !window->logRecorder && !window->calWindow &&
+                   !App().run.SimulationRequested &&
+                   std::find(sent.begin(), sent.end(), std::string("S 57 2")) == sent.end();
+        };
+
+        rig->prompts.inputAnswers = {QStringLiteral("9999")};
+        clicked->click();
+        QCOMPARE(rig->prompts.Messages(), QStringList{"Wrong password"});
+        QVERIFY(nothingOpened());
+
+        // The wrong password again, on a meter that answers slowly; the button is clicked while the
+        // meter is still being asked.
+        emu::Faults slow;
+        slow.delayMs = 60; // within one reply attempt, so the check takes about 0.3 s
+        rig->meter->setFaults(slow);
+        rig->prompts = ScriptedPrompts();
+        rig->prompts.inputAnswers = {QStringLiteral("9999"), TestSecrets::UserPassword};
+        bool clickedDuringCheck = false;
+        QTimer::singleShot(0, clicked, [&] {
+            clickedDuringCheck = App().run.PasswordCheckRunning;
+            clicked->click();
+        });
+        QPushButton* first =
+            clicked == window->Command_reset_total ? window->Command_data_log : window->Command_reset_total;
+        first->click();
+        QVERIFY(clickedDuringCheck);
+        QCOMPARE(rig->prompts.Inputs().size(), 1); // the click during the check asked nothing
+        QCOMPARE(rig->prompts.Messages(), QStringList{"Wrong password"});
+        QCOMPARE(App().run.EnteredPassword, QStringLiteral("-"));
+        QVERIFY(nothingOpened());
+    }
+
     void serviceCodeSendsTheFactoryPassword() {
         rig->prompts.inputAnswers = {TestSecrets::ServiceCode};
         QVERIFY(EnterAndCheckPassword(App()));
@@ -229,6 +288,37 @@ private slots:
         QCOMPARE(window->configScreen, first);
         first->close();
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+        QVERIFY(!App().run.ConfigOwnsLink);
+    }
+
+    // The screen's load reads the option word with clicks handled; a second Configure meanwhile
+    // opens nothing more.
+    void configureWhileTheScreenLoads() {
+        App().run.EnteredPassword = TestSecrets::UserPassword; // accepted earlier
+        emu::Faults silent;
+        silent.silent = true;
+        rig->meter->setFaults(silent);
+        bool clickedDuringLoad = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            clickedDuringLoad = !window->configScreen;
+            window->Command_configure->click();
+        });
+        window->Command_configure->click();
+        QVERIFY(clickedDuringLoad);
+        QVERIFY(window->configScreen);
+        const auto screens = [] {
+            int count = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                count += qobject_cast<ConfigurationScreen*>(widget) ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(screens(), 1);
+        rig->meter->setFaults({});
+        QPointer<ConfigurationScreen> screen = window->configScreen;
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->FormLoading, 20000);
+        screen->close();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 10000);
+        QCOMPARE(screens(), 0);
         QVERIFY(!App().run.ConfigOwnsLink);
     }
 

@@ -2,6 +2,7 @@
 // the installation's template password, which comes from the installation file or from standard
 // input and never from this program.
 #include "cal/CertificateTemplate.h"
+#include "platform/AppInfo.h"
 #include "platform/InstallationSettings.h"
 
 #include <QCommandLineParser>
@@ -22,6 +23,7 @@ int Fail(const QString& message) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("norix-cal-template"));
+    QCoreApplication::setApplicationVersion(VersionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -30,12 +32,14 @@ int main(int argc, char** argv) {
             "is protected with the installation's template password.")
             .arg(CertificateSheetName));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption installationOption(
         QStringLiteral("installation"),
+        // Told in words, not as the paths of this copy: the manual page is made from this text.
         QStringLiteral("Read %1 from this installation file (default: the installation file the program "
-                       "reads, %2).")
-            .arg(InstallationKey::TemplatePassword,
-                 InstallationSettings::DefaultCandidates().join(QStringLiteral(" or "))),
+                       "reads, ../etc/norixview/installation.conf from the program's folder, or "
+                       "/etc/norixview/installation.conf).")
+            .arg(InstallationKey::TemplatePassword),
         QStringLiteral("file"));
     const QCommandLineOption stdinOption(
         QStringLiteral("password-stdin"),

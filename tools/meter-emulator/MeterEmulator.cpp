@@ -247,7 +247,7 @@ void MeterEmulator::Impl::handleFrame(const FrameReader::Frame& frame, SteadyClo
     if (frame.check == FrameReader::Check::Bad || drop)
         return;
     auto request = ParseRequest(frame.line);
-    if (!request)
+    if (!request || faults.mutedParameters.count(request->number))
         return;
 
     auto meterTime = meterNow();

@@ -14,14 +14,15 @@
 namespace emu {
 
 struct Faults {
-    double dropRate = 0.0;       // share of requests left unanswered
-    double corruptRate = 0.0;    // share of replies sent with a wrong checksum
-    double splitRate = 0.0;      // share of replies written in two pieces with a pause between
-    double junkRate = 0.0;       // share of replies preceded by junk bytes
-    int delayMs = 0;             // every reply waits this long before it is written
-    bool silent = false;         // answer nothing at all
-    std::set<int> nanParameters; // replies for these carry the value "NaN"
-    int splitPauseMs = 10;       // the pause inside a split reply
+    double dropRate = 0.0;         // share of requests left unanswered
+    double corruptRate = 0.0;      // share of replies sent with a wrong checksum
+    double splitRate = 0.0;        // share of replies written in two pieces with a pause between
+    double junkRate = 0.0;         // share of replies preceded by junk bytes
+    int delayMs = 0;               // every reply waits this long before it is written
+    bool silent = false;           // answer nothing at all
+    std::set<int> nanParameters;   // replies for these carry the value "NaN"
+    std::set<int> mutedParameters; // requests for these are left unanswered (and not carried out)
+    int splitPauseMs = 10;         // the pause inside a split reply
 };
 
 struct Options {

@@ -21,23 +21,26 @@ constexpr const char* Usage = R"(Usage: norix-meter-emulator [options]
 Serves a Norix meter on a new pseudo-terminal (or on --device) until SIGINT or SIGTERM.
 The first line of output is the device path, followed by the link when --link is given.
 
-  --link PATH          keep a symbolic link to the device at PATH (removed on exit)
-  --device PATH        serve on an existing serial device instead of a pseudo-terminal
-  --checksumless       replies without the two checksum characters
-  --baud N             pace replies at N baud (10 bits a byte); 0: no pacing
-  --drop R             share of requests left unanswered (0..1)
-  --corrupt R          share of replies with a wrong checksum (0..1)
-  --split R            share of replies written in two pieces (0..1)
-  --junk R             share of replies preceded by junk bytes (0..1)
-  --delay MS           wait MS milliseconds before every reply
-  --silent             answer nothing at all
-  --nan P[,P...]       these parameters answer NaN
-  --password PWD:LEVEL access password and its level (repeatable; replaces the default table)
-  --cal-seconds N      length of the CAL countdown (parameter 268)
-  --transcript FILE    append every frame to FILE
-  --seed N             seed of the noise and the fault draws
-  --set P=VALUE        start with parameter P set to VALUE (repeatable)
-  --help               this text
+Options:
+  --link PATH            keep a symbolic link to the device at PATH (removed on exit)
+  --device PATH          serve on an existing serial device instead of a pseudo-terminal
+  --checksumless         replies without the two checksum characters
+  --baud N               pace replies at N baud (10 bits a byte); 0: no pacing
+  --drop R               share of requests left unanswered (0..1)
+  --corrupt R            share of replies with a wrong checksum (0..1)
+  --split R              share of replies written in two pieces (0..1)
+  --junk R               share of replies preceded by junk bytes (0..1)
+  --delay MS             wait MS milliseconds before every reply
+  --silent               answer nothing at all
+  --nan P[,P...]         these parameters answer NaN
+  --mute P[,P...]        requests for these parameters get no answer
+  --password PWD:LEVEL   access password and its level (repeatable; replaces the default table)
+  --cal-seconds N        length of the CAL countdown (parameter 268)
+  --transcript FILE      append every frame to FILE
+  --seed N               seed of the noise and the fault draws
+  --set P=VALUE          start with parameter P set to VALUE (repeatable)
+  --help                 this text
+  --version              the version
 )";
 
 std::optional<long long> WholeNumber(std::string_view text) {
@@ -64,6 +67,7 @@ struct CommandLine {
     std::string transcript;
     std::vector<std::pair<int, std::string>> presets;
     bool help = false;
+    bool version = false;
 };
 
 // False with a message when the command line cannot be used.
@@ -82,6 +86,8 @@ bool Parse(int argc, char** argv, CommandLine& line, std::string& message) {
         std::string value;
         if (option == "--help" || option == "-h") {
             line.help = true;
+        } else if (option == "--version") {
+            line.version = true;
         } else if (option == "--checksumless") {
             line.options.checksumless = true;
         } else if (option == "--silent") {
@@ -124,18 +130,20 @@ bool Parse(int argc, char** argv, CommandLine& line, std::string& message) {
                 line.options.calSeconds = static_cast<int>(*number);
             else
                 line.options.seed = static_cast<std::uint32_t>(*number);
-        } else if (option == "--nan") {
+        } else if (option == "--nan" || option == "--mute") {
             if (!argument(value))
                 return false;
+            std::set<int>& parameters =
+                option == "--nan" ? line.faults.nanParameters : line.faults.mutedParameters;
             std::stringstream list(value);
             std::string item;
             while (std::getline(list, item, ',')) {
                 auto number = WholeNumber(item);
                 if (!number || *number < 0 || *number > 800) {
-                    message = "--nan takes parameter numbers 0 to 800, not " + item;
+                    message = option + " takes parameter numbers 0 to 800, not " + item;
                     return false;
                 }
-                line.faults.nanParameters.insert(static_cast<int>(*number));
+                parameters.insert(static_cast<int>(*number));
             }
         } else if (option == "--password") {
             if (!argument(value))
@@ -179,6 +187,10 @@ int main(int argc, char** argv) {
     }
     if (line.help) {
         std::cout << Usage;
+        return 0;
+    }
+    if (line.version) {
+        std::cout << "norix-meter-emulator " << NORIX_VERSION_TEXT << "\n";
         return 0;
     }
 

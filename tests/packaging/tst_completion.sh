@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The norix-cli completion offers the right words where a technician presses Tab.
+# Usage: tst_completion.sh <completion file>
+set -u
+source "$1" || exit 1
+cd "$(mktemp -d)" || exit 1
+trap 'rm -rf "$PWD"' EXIT
+touch meter1.cfg meter2.cfg
+
+failures=0
+# expect "<words of the command line, the last one being completed>" "<completions, sorted>"
+expect() {
+    read -r -a COMP_WORDS <<<"$1"
+    [[ $1 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$1
+    COMP_POINT=${#1}
+    _norix_cli
+    local got
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)
+    if [[ $got != "$2" ]]; then
+        echo "FAIL: '$1' completed to '$got', expected '$2'"
+        failures=$((failures + 1))
+    fi
+}
+
+expect "norix-cli " "cal config log ports read watch"
+expect "norix-cli c" "cal config"
+expect "norix-cli --port 3 r" "read"
+expect "norix-cli --transcript t.log w" "watch"
+expect "norix-cli --j" "--json"
+expect "norix-cli ports --no" "--no-checksum --no-probe"
+expect "norix-cli read 0 --r" "--raw"
+expect "norix-cli watch --" "--csv --every --help --json --no-checksum --password-stdin --port --transcript --version"
+expect "norix-cli log --out run.xlsx --f" "--for --force"
+expect "norix-cli log --every " ""
+expect "norix-cli log --p" "--params --password-stdin --port"
+expect "norix-cli config " "recall save"
+expect "norix-cli config recall --c" "--check"
+expect "norix-cli config save --c" ""
+expect "norix-cli config save me" "meter1.cfg meter2.cfg"
+expect "norix-cli config recall --check meter2" "meter2.cfg"
+expect "norix-cli --transcript me" "meter1.cfg meter2.cfg"
+expect "norix-cli cal --c" "--certificate --comment"
+expect "norix-cli cal --tag " ""
+
+if ((failures > 0)); then
+    echo "$failures failed"
+    exit 1
+fi
+echo "completion: all passed"
