@@ -5,11 +5,14 @@
 #include "platform/Clock.h"
 #include "platform/InstallationSettings.h"
 #include "platform/PortDirectory.h"
-#include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserName.h"
 
+#include "link/Transcript.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +66,18 @@ int main(int argc, char* argv[]) {
     // The program ends only by Exit or the main window's close box.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        QStringLiteral("Works on one Norix thermal mass flow meter over its serial port."));
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption transcriptOption(
+        QStringLiteral("transcript"),
+        QStringLiteral("Append every frame sent and received, with a timestamp, to <file>."),
+        QStringLiteral("file"));
+    options.addOption(transcriptOption);
+    options.process(application);
+
     SettingsStore settings(SettingsStore::DefaultFileName());
     InstallationSettings installation = InstallationSettings::Load(InstallationSettings::DefaultCandidates());
     QtPrompts prompts;
@@ -83,6 +98,16 @@ int main(int argc, char* argv[]) {
     };
 
     AppState state(platform);
+    // For a support engineer: the exact traffic of a misbehaving link.
+    LinkTranscript transcript;
+    if (options.isSet(transcriptOption)) {
+        if (!transcript.Open(options.value(transcriptOption))) {
+            std::fprintf(stderr, "NorixView: the transcript %s cannot be written: %s\n",
+                         qPrintable(options.value(transcriptOption)), qPrintable(transcript.ErrorText()));
+            return 2;
+        }
+        state.link.transcript = &transcript;
+    }
     MainWindow mainWindow(state);
     if (!mainWindow.Load())
         return 0;

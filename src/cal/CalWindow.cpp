@@ -1,14 +1,15 @@
 #include "cal/CalWindow.h"
 
 #include "app/AppState.h"
+#include "app/BrandProfile.h"
 #include "cal/CalLog.h"
+#include "cal/CalLogViewer.h"
+#include "cal/CalProcedure.h"
 #include "cal/CalRun.h"
 #include "cal/Certificate.h"
-#include "cal/CalLogViewer.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
 #include "link/MeterLink.h"
-#include "app/BrandProfile.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
@@ -28,7 +29,6 @@
 namespace {
 const QString ZroSection = QStringLiteral("ZRO");
 const QString FilenameKey = QStringLiteral("Filename");
-constexpr int PollWaitMs = 500;
 
 // A text box inside its frame, filling the frame below its caption.
 QLineEdit* FramedBox(QGroupBox* frame, int widthTwips, const QString& text) {
@@ -111,10 +111,7 @@ void CalWindow::Form_Load() {
     Command_certificate->setText(profile.CalCertificateCaption);
     Label_result->clear();
 
-    const QString defaultFile = HostPath(profile.CalLogFile);
-    CalLogFilename = app.Settings().GetSetting(ZroSection, FilenameKey, defaultFile);
-    if (CalLogFilename.isEmpty())
-        CalLogFilename = defaultFile;
+    CalLogFilename = StoredCalLogFilename(app.Settings());
     Text_log_filename->setText(CalLogFilename);
 }
 
@@ -150,14 +147,38 @@ void CalWindow::EnableAfterRun(bool on) {
     Command_exit->setEnabled(on);
 }
 
+namespace {
+
+// The run's progress on the verify button; the boxes give the record's texts.
+class CalWindowView : public CalRunView {
+public:
+    explicit CalWindowView(CalWindow& window) : window(window), alive(&window) {}
+    bool Gone() override { return alive.isNull(); }
+    void Progress(double deviation, int countdown) override {
+        window.Command_verify->setText(VerifyingCaption(deviation, countdown));
+    }
+    void PollingEnded() override { window.Command_verify->setText(QStringLiteral(" Perform CAL ")); }
+    CalTexts Texts() override {
+        for (QLineEdit* box : {window.Text_performed_by, window.Text_meter_tag, window.Text_comments})
+            if (box->text().isEmpty())
+                box->setText(QStringLiteral(" "));
+        return {window.Text_performed_by->text(), window.Text_meter_tag->text(),
+                window.Text_comments->text()};
+    }
+
+private:
+    CalWindow& window;
+    QPointer<CalWindow> alive;
+};
+
+} // namespace
+
 void CalWindow::Zero_Check_Verify() {
     HandlerScope scope(this);
-    MeterLink& link = app.Link();
-    QString reply;
 
     // The Close button is disabled only while a run polls: this click asks the meter to stop.
     if (!Command_exit->isEnabled()) {
-        link.TransactAndSettle(QStringLiteral("S 57 174\r"), reply);
+        RequestCalStop(app);
         if (!scope.window)
             return;
         Command_log->setEnabled(true);
@@ -177,103 +198,13 @@ void CalWindow::Zero_Check_Verify() {
     Label_result->clear();
     EnableAfterRun(false);
 
-    link.TransactAndSettle(QStringLiteral("S 57 173\r"), reply);
-    if (!scope.window)
+    CalWindowView view(*this);
+    const CalOutcome outcome = RunCalProcedure(app, CalLogFilename, view, pollingBounds);
+    if (!outcome.finished)
         return;
-
-    Deviation = 0;
-    passCounter = 0;
-    Countdown = 1;
-    int failedReads = 0;
-    QElapsedTimer runClock;
-    runClock.start();
-    qint64 deadlineMs = -1;
-    bool overrun = false;
-    while (Countdown > 0) {
-        link.Transact(QStringLiteral("R 268\r"), reply);
-        if (!scope.window)
-            return;
-        if (reply.size() > 6) {
-            Countdown = CalCountdownValue(reply);
-            failedReads = 0;
-            if (deadlineMs < 0)
-                deadlineMs = runClock.elapsed() + (qint64(Countdown) + pollingBounds.marginSeconds) * 1000;
-        } else if (++failedReads >= pollingBounds.maxFailedCountdownReads) {
-            overrun = true;
-            break;
-        }
-        Command_verify->setText(VerifyingCaption(Deviation, Countdown));
-
-        if (++passCounter > 3) {
-            passCounter = 0;
-            link.Transact(QStringLiteral("R 106\r"), reply);
-            if (!scope.window)
-                return;
-            link.Transact(QStringLiteral("R 266\r"), reply);
-            if (!scope.window)
-                return;
-            if (reply.size() > 6)
-                Deviation = ValueOfText(CalReplyValue(reply));
-        }
-
-        link.TimedWait(PollWaitMs);
-        if (!scope.window)
-            return;
-        if (Countdown > 0 && deadlineMs >= 0 && runClock.elapsed() > deadlineMs) {
-            overrun = true;
-            break;
-        }
-    }
-
-    // A meter that never ended its countdown is told to stop, and the run counts as failed.
-    if (overrun) {
-        link.TransactAndSettle(QStringLiteral("S 57 174\r"), reply);
-        if (!scope.window)
-            return;
-    }
-    Command_verify->setText(QStringLiteral(" Perform CAL "));
-
-    CalVerdict verdict;
-    if (overrun) {
-        verdict = FailedCal(Deviation);
-    } else {
-        link.Transact(QStringLiteral("R 270\r"), reply);
-        if (!scope.window)
-            return;
-        Limit = ValueOfText(CalReplyValue(reply));
-        verdict = JudgeCal(Deviation, Limit);
-    }
-    Label_result->setText(verdict.ResultText);
-
-    link.Transact(QStringLiteral("R 034\r"), reply);
-    if (!scope.window)
-        return;
-    const QString serialNumber = CalReplyValue(reply);
-    QString temperatureReply;
-    link.Transact(QStringLiteral("R 012\r"), temperatureReply);
-    if (!scope.window)
-        return;
-    QString unitReply;
-    link.Transact(QStringLiteral("R 038\r"), unitReply);
-    if (!scope.window)
-        return;
-
-    for (QLineEdit* box : {Text_performed_by, Text_meter_tag, Text_comments})
-        if (box->text().isEmpty())
-            box->setText(QStringLiteral(" "));
-
-    CalRecord record;
-    record.SerialNumber = serialNumber;
-    record.RunTime = app.platform.clock->Now();
-    record.Deviation = Deviation;
-    record.Verdict = verdict.VerdictWord;
-    record.Temperature = CalTemperatureText(temperatureReply, unitReply);
-    record.PerformedBy = Text_performed_by->text();
-    record.MeterTag = Text_meter_tag->text();
-    // The box starts with a blank that is not part of the comment.
-    record.Comment = Text_comments->text().mid(1);
-    AppendCalRecord(CalLogFilename, record);
-
+    Deviation = outcome.deviation;
+    Limit = outcome.limit;
+    Label_result->setText(outcome.verdict.ResultText);
     Label_result->show();
     EnableAfterRun(true);
     Command_verify->setEnabled(true);

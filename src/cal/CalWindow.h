@@ -4,6 +4,8 @@
 // The run follows the meter's countdown and judges the deviation against the meter's limit.
 #pragma once
 
+#include "cal/CalProcedure.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -30,14 +32,7 @@ public:
 
     // Bounds on a run whose meter stops answering or never ends its countdown; either one ends
     // the run as a fail.
-    struct PollingBounds {
-        // Failed or short replies to the countdown read in a row (about 0.9 s each).
-        int maxFailedCountdownReads = 20;
-        // Time allowed beyond the countdown the meter announced (its first reading, or a higher
-        // one when the test was restarted).
-        int marginSeconds = 60;
-    };
-    PollingBounds pollingBounds;
+    CalPollingBounds pollingBounds;
 
     QPushButton* Command_verify = nullptr;
     QLineEdit* Text_performed_by = nullptr;

@@ -9,13 +9,11 @@
 #include "platform/Prompts.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -135,7 +133,6 @@ CertificateSetup CertificateSetup::Default() {
     setup.templateFolders = CertificateTemplateFolders(QCoreApplication::applicationDirPath());
     setup.templateFile = FindCertificateTemplate(setup.templateFolders);
     setup.officeProgram = QStringLiteral("soffice");
-    setup.openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return setup;
 }
 
@@ -186,23 +183,20 @@ QString SerialNumberForFileName(const QString& serialNumber) {
     return name;
 }
 
-void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton) {
-    MakeCalCertificate(app, calLogFilename, certificateButton, CertificateSetup::Default());
-}
-
-void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
-                        const CertificateSetup& setup) {
-    QPointer<QPushButton> button(certificateButton);
-    const auto enableButton = [&button] {
-        if (button)
-            button->setEnabled(true);
+CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
+                                   const CertificateSetup& setup,
+                                   const std::function<void(bool)>& buttonEnabled) {
+    const auto enableButton = [&buttonEnabled] {
+        if (buttonEnabled)
+            buttonEnabled(true);
     };
     const auto fail = [&](const QString& text, const QString& detail = {}) {
         app.Ask().MsgBox(text, MsgButtons::Ok, MsgIcon::Warning, {}, detail);
         enableButton();
+        return CertificateOutcome{};
     };
-    if (button)
-        button->setEnabled(false);
+    if (buttonEnabled)
+        buttonEnabled(false);
 
     QString reply;
     app.Link().Transact(QStringLiteral("R 034\r"), reply);
@@ -264,7 +258,7 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
     if ((existing.exists() || existing.isSymLink()) && !QFile::remove(pdfPath)) {
         app.Ask().MsgBox(QStringLiteral("Certificate file is currently open, please close to overwrite it."));
         enableButton();
-        return;
+        return {};
     }
 
     auto work = std::make_unique<QTemporaryDir>(
@@ -295,7 +289,7 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
                     .arg(QDir::toNativeSeparators(pdfPath)),
                 MsgButtons::Ok, MsgIcon::Information);
         enableButton();
-        return;
+        return {true, pdfPath};
     }
 
     const MsgAnswer answer = app.Ask().MsgBox(
@@ -303,7 +297,7 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
         MsgButtons::YesNo, MsgIcon::Question, {}, exported.reason);
     if (answer != MsgAnswer::Yes) {
         enableButton();
-        return;
+        return {};
     }
 
     // The technician corrects and prints the filled sheet by hand, so it opens unprotected, from
@@ -325,8 +319,9 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
                 .arg(QDir::toNativeSeparators(sheetPath)),
             MsgButtons::Ok, MsgIcon::Information);
         enableButton();
-        return;
+        return {};
     }
     // The sheet is open in the office program; the button stays disabled until the CAL window
     // enables it again.
+    return {};
 }

@@ -24,7 +24,7 @@ struct CertificateSetup {
     // An export still running after this long counts as failed.
     int exportTimeoutMs = 120000;
     // Shows a published PDF (or, after a failed export, the filled sheet) in the workstation's
-    // viewer; false when nothing could be opened.
+    // viewer; false when nothing could be opened. None by default: the windows hand in the desktop's.
     std::function<bool(const QUrl&)> openDocument;
 
     static CertificateSetup Default();
@@ -47,11 +47,22 @@ QString SerialNumberForFileName(const QString& serialNumber);
 // The filled sheet offered after a failed export: beside the PDF, of the same name, ".fods".
 QString CertificateSheetPath(const QString& pdfPath);
 
-// The certificate button's work. The button is disabled while the certificate is made and
-// enabled again afterwards, except when the technician chose to view the filled sheet after a
-// failed export and a program opened it: then it stays disabled until the CAL window enables it
-// again. That sheet is kept beside the PDF's place, unprotected. The button may be null, and may
-// go away while the export runs.
+struct CertificateOutcome {
+    bool made = false;
+    QString pdfPath; // where the PDF was written
+};
+
+// Makes the certificate of the connected meter's last CAL run. The certificate button (any face's
+// "busy" marker; may be empty) is switched off while the certificate is made and on again
+// afterwards, except when the technician chose to view the filled sheet after a failed export:
+// then it stays off until the CAL run enables it again. Shows its own messages through the prompts.
+CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
+                                   const CertificateSetup& setup,
+                                   const std::function<void(bool enabled)>& buttonEnabled);
+
+// The CAL window's certificate button: the same, with the button, and with the workstation's
+// viewer for the PDF unless the setup names its own. The button may be null, and may go away while
+// the export runs.
 void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton);
 void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
                         const CertificateSetup& setup);

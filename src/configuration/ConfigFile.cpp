@@ -1,19 +1,17 @@
 #include "configuration/ConfigFile.h"
-#include "platform/BusyPointer.h"
 
 #include "app/AppState.h"
+#include "app/BrandProfile.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/FolderProcedures.h"
-#include "dialogs/FileChooser.h"
 #include "link/MeterLink.h"
-#include "app/BrandProfile.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,8 +74,20 @@ QString ProposedConfigPath(const QString& storedFilename, const QString& logonUs
 #endif
 }
 
-void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen) {
-    const QString path = ChooseFile(app, ProposedPath(app));
+void ConfigFileScreen::LineNotConfirmed(Prompts& ask, const QString& line, const QString& lastReply) {
+    ask.MsgBox(QStringLiteral("Error in setting data into Norix Meter.") + QStringLiteral("\r\n") +
+                   QStringLiteral("File=") + line + QStringLiteral("     NorixMeter=") + lastReply,
+               MsgButtons::OkCancel);
+}
+
+void ConfigFileScreen::LineMalformed(Prompts& ask, const QString& line) {
+    Q_UNUSED(line)
+    ask.MsgBox(ReadErrorText);
+}
+
+void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
+                       const ConfigFileChoice& choose) {
+    const QString path = choose(ProposedPath(app));
     if (path.isEmpty())
         return;
     if (app.Ask().MsgBox(QStringLiteral("Saving configuration to ") + path + QStringLiteral(" ?"),
@@ -85,34 +95,37 @@ void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileSc
         return;
     if (!FolderReadyFor(app, path))
         return;
-
-    ConfigFileWriter file;
-    if (!file.Open(path)) {
-        app.Ask().MsgBox(QStringLiteral("The configuration file could not be created: ") + path,
-                         MsgButtons::Ok, MsgIcon::Error, {}, file.ErrorText());
-        return;
-    }
-    app.Settings().SaveSetting(SettingsSection, FilenameKey, path);
-
-    bool written = false;
-    {
-        BusyPointer busy;
-        for (const QString& index : ConfigParameterIndices(parameterList)) {
-            screen.ShowProgress(QStringLiteral("Saving parm ") + index + QStringLiteral(" ...."));
-            // A read without reply keeps its place as an empty line.
-            file.WriteLine(Exchange(app, QStringLiteral("R ") + index + QLatin1Char('\r')));
-        }
-        written = file.Commit();
-        screen.HideProgress();
-    }
-    if (!written)
-        app.Ask().MsgBox(
-            QStringLiteral("The configuration file could not be written, the previous one is kept: ") + path,
-            MsgButtons::Ok, MsgIcon::Error, {}, file.ErrorText());
+    const ConfigSaveResult result = WriteConfigurationFile(app, path, parameterList, screen);
+    if (!result.ok)
+        app.Ask().MsgBox(result.error + path, MsgButtons::Ok, MsgIcon::Error, {}, result.detail);
 }
 
-void RecallConfiguration(AppState& app, ConfigFileScreen& screen) {
-    const QString path = ChooseFile(app, ProposedPath(app));
+ConfigSaveResult WriteConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
+                                        ConfigFileScreen& screen) {
+    ConfigFileWriter file;
+    if (!file.Open(path))
+        return {false, QStringLiteral("The configuration file could not be created: "), file.ErrorText()};
+    app.Settings().SaveSetting(SettingsSection, FilenameKey, path);
+
+    const QStringList indices = ConfigParameterIndices(parameterList);
+    int done = 0;
+    for (const QString& index : indices) {
+        screen.ShowProgress(QStringLiteral("Saving parm ") + index + QStringLiteral(" ...."));
+        screen.LineProgress(++done, static_cast<int>(indices.size()));
+        // A read without reply keeps its place as an empty line.
+        file.WriteLine(Exchange(app, QStringLiteral("R ") + index + QLatin1Char('\r')));
+    }
+    const bool written = file.Commit();
+    screen.HideProgress();
+    if (!written)
+        return {false,
+                QStringLiteral("The configuration file could not be written, the previous one is kept: "),
+                file.ErrorText()};
+    return {true, {}, {}};
+}
+
+void RecallConfiguration(AppState& app, ConfigFileScreen& screen, const ConfigFileChoice& choose) {
+    const QString path = choose(ProposedPath(app));
     if (path.isEmpty())
         return;
     if (app.Ask().MsgBox(QStringLiteral("Recall configuration from ") + path +
@@ -123,34 +136,49 @@ void RecallConfiguration(AppState& app, ConfigFileScreen& screen) {
         app.Ask().MsgBox(QStringLiteral("File Not Found"));
         return;
     }
+    ReplayConfigurationFile(app, path, screen);
+}
+
+ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, ConfigFileScreen& screen) {
+    ConfigRecallResult result;
     ConfigFileReader file;
+    int lineCount = 0;
+    if (file.Open(path)) {
+        QString line;
+        while (file.NextLine(line))
+            ++lineCount;
+        file.Close();
+    }
     if (!file.Open(path)) {
         app.Ask().MsgBox(QStringLiteral("The configuration file could not be opened: ") + path,
                          MsgButtons::Ok, MsgIcon::Error, {}, file.ErrorText());
-        return;
+        return result;
     }
+    result.opened = true;
 
-    BusyPointer busy;
     screen.BeginReplay();
     QString line;
     while (file.NextLine(line)) {
+        ++result.lines;
         screen.ShowProgress(QStringLiteral("Downloading parm: ") + line);
+        screen.LineProgress(result.lines, std::max(lineCount, result.lines));
         // The lines before a malformed one are in the meter already; nothing after it is sent.
         const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
         if (!requests) {
-            app.Ask().MsgBox(ReadErrorText);
+            result.malformed = true;
+            screen.LineMalformed(app.Ask(), line);
             screen.StopWaitMessage();
             break;
         }
         QString lastReply;
-        if (!ReplayLine(app, *requests, lastReply))
-            app.Ask().MsgBox(QStringLiteral("Error in setting data into Norix Meter.") +
-                                 QStringLiteral("\r\n") + QStringLiteral("File=") + line +
-                                 QStringLiteral("     NorixMeter=") + lastReply,
-                             MsgButtons::OkCancel);
+        if (!ReplayLine(app, *requests, lastReply)) {
+            result.unconfirmed.append(line);
+            screen.LineNotConfirmed(app.Ask(), line, lastReply);
+        }
         app.Link().TimedWait(LinePauseMs);
     }
     file.Close();
     screen.HideProgress();
     screen.EndReplay();
+    return result;
 }

@@ -6,29 +6,65 @@
 #include "configuration/ConfigFileLines.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class AppState;
+class Prompts;
 
 // The path proposed to the chooser: the last saved file, or config.txt in the user's documents
 // folder (on Windows c:\users\<logon name>\Documents, elsewhere the home folder's Documents).
 QString ProposedConfigPath(const QString& storedFilename, const QString& logonUserName,
                            const QString& homeFolder);
 
-// What the save and the recall need of the screen that runs them.
+// What the save and the recall need of the face that runs them: the screen, or the command line.
 class ConfigFileScreen {
 public:
     virtual ~ConfigFileScreen() = default;
     // The progress label, shown with this text.
     virtual void ShowProgress(const QString& text) = 0;
     virtual void HideProgress() = 0;
+    // Line `line` of `lines` is being read or replayed (counted from 1).
+    virtual void LineProgress(int line, int lines) {
+        Q_UNUSED(line)
+        Q_UNUSED(lines)
+    }
     // The flashing wait message on, the page timer stopped: a recall holds the link for long.
     virtual void BeginReplay() = 0;
     virtual void StopWaitMessage() = 0;
     // The wait message off, every setting read again, the page timer running again.
     virtual void EndReplay() = 0;
+    // A line the meter did not confirm after its last attempt; the recall goes on with the next.
+    virtual void LineNotConfirmed(Prompts& ask, const QString& line, const QString& lastReply);
+    // A line that cannot be replayed; the recall ends there.
+    virtual void LineMalformed(Prompts& ask, const QString& line);
 };
 
-// "Save Config to File": chooser, confirmation, folder, then one read per index into the file.
-void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen);
-// "Recall Config from file": chooser, confirmation, then each line set and confirmed by a read-back.
-void RecallConfiguration(AppState& app, ConfigFileScreen& screen);
+// The file choice: the proposed path in, the chosen path out ("" when cancelled).
+using ConfigFileChoice = std::function<QString(const QString& proposedPath)>;
+
+// "Save Config to File": chooser, confirmation, folder, then WriteConfigurationFile.
+void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
+                       const ConfigFileChoice& choose);
+// "Recall Config from file": chooser, confirmation, then ReplayConfigurationFile.
+void RecallConfiguration(AppState& app, ConfigFileScreen& screen, const ConfigFileChoice& choose);
+
+struct ConfigSaveResult {
+    bool ok = false;
+    QString error;  // what went wrong, for the message
+    QString detail; // the file system's reason
+};
+// One read per index of the list into the file, which replaces any file of that name only once
+// every line is written. The path is stored as the last saved file.
+ConfigSaveResult WriteConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
+                                        ConfigFileScreen& screen);
+
+struct ConfigRecallResult {
+    bool opened = false;     // false: nothing was sent
+    int lines = 0;           // the lines replayed (a malformed one included)
+    QStringList unconfirmed; // the lines the meter did not confirm
+    bool malformed = false;  // the recall ended at a line that cannot be replayed
+};
+// Each line of the file set and confirmed by a read-back, up to three attempts each.
+ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, ConfigFileScreen& screen);

@@ -5,8 +5,12 @@
 
 #include "app/AppState.h"
 #include "app/TypedReads.h"
+#include "dialogs/FileChooser.h"
+#include "platform/BusyPointer.h"
 
 #include <QLabel>
+
+#include <optional>
 
 namespace {
 
@@ -18,10 +22,15 @@ public:
     ScreenOfFiles(ConfigurationScreen& screen, AppState& app) : screen(screen), app(app) {}
 
     void ShowProgress(const QString& text) override {
+        if (!busy)
+            busy.emplace();
         screen.lblParmProgress->setText(text);
         screen.lblParmProgress->show();
     }
-    void HideProgress() override { screen.lblParmProgress->hide(); }
+    void HideProgress() override {
+        screen.lblParmProgress->hide();
+        busy.reset();
+    }
     void BeginReplay() override {
         screen.EnableWaitFlashMessage(RecallFlashOnMs, RecallFlashOffMs);
         // The replay holds the link line after line; the live values wait for its end.
@@ -40,6 +49,7 @@ public:
 private:
     ConfigurationScreen& screen;
     AppState& app;
+    std::optional<BusyPointer> busy; // from the first line until the procedure ends
 };
 
 } // namespace
@@ -49,7 +59,8 @@ void ConfigurationScreen::Command_save_config_Click() {
         return;
     HandlerScope scope(*this);
     ScreenOfFiles shown(*this, app);
-    SaveConfiguration(app, ParameterList, shown);
+    SaveConfiguration(app, ParameterList, shown,
+                      [this](const QString& proposed) { return ChooseFile(app, proposed); });
 }
 
 void ConfigurationScreen::Command_recall_config_Click() {
@@ -57,5 +68,5 @@ void ConfigurationScreen::Command_recall_config_Click() {
         return;
     HandlerScope scope(*this);
     ScreenOfFiles shown(*this, app);
-    RecallConfiguration(app, shown);
+    RecallConfiguration(app, shown, [this](const QString& proposed) { return ChooseFile(app, proposed); });
 }

@@ -1,9 +1,8 @@
 #include "dialogs/PortChooser.h"
 
 #include "app/AppState.h"
-#include "link/Frames.h"
-#include "link/MeterLink.h"
 #include "app/BrandProfile.h"
+#include "app/PortProbe.h"
 #include "platform/AppInfo.h"
 #include "platform/EventWait.h"
 #include "platform/Prompts.h"
@@ -55,7 +54,6 @@ PortChooser::PortChooser(AppState& app, QWidget* parent)
 
     connect(Command_ok, &QPushButton::clicked, this, &PortChooser::OnOk);
     connect(Command_exit, &QPushButton::clicked, this, &PortChooser::OnExit);
-    connect(probePort, &SerialPort::Received, this, &PortChooser::OnProbeReceived);
 }
 
 PortChooser::~PortChooser() = default;
@@ -76,54 +74,7 @@ void PortChooser::Load() {
 }
 
 int PortChooser::FindMeterPort(int preferredPort) {
-    long long stored = RoundHalfEven(ValueOfText(app.Settings().GetSetting(CommSection, PortKey)));
-    long long current = 1;
-    if (stored >= 1 && stored <= 254)
-        current = stored;
-    else if (preferredPort >= 1 && preferredPort <= 254)
-        current = preferredPort;
-
-    while (current <= LastProbedPort) {
-        if (probePort->IsOpen())
-            probePort->Close();
-        probePort->SetSettings(MeterLineSettings);
-        probePort->SetPortNumber(static_cast<int>(current));
-        if (probePort->Open()) {
-            // As a normal send: a half frame left by the port probed before must not complete
-            // into an answer from this one.
-            app.link.ReplyComplete = false;
-            app.link.RxBuffer.clear();
-            app.link.RxFrame.clear();
-            probePort->ClearInput();
-            // Always with its checksum: the probe looks for meters that speak the checksummed frames.
-            probePort->Write(QStringLiteral("R 059\r43"));
-            app.Link().TimedWait(ProbeWaitMs);
-            if (app.link.RxFrame.contains(QLatin1String("R 59"))) {
-                probePort->Close();
-                app.Settings().SaveSetting(CommSection, PortKey, QString::number(current));
-                return static_cast<int>(current);
-            }
-        }
-        // The stored port first, then the scan from port 1.
-        if (current == stored) {
-            current = 1;
-            stored = -1;
-        } else {
-            ++current;
-        }
-    }
-    if (probePort->IsOpen())
-        probePort->Close();
-    app.Ask().MsgBox(QStringLiteral("Norix Meter USB Port was not found"));
-    app.Settings().SaveSetting(CommSection, PortKey, QStringLiteral("256"));
-    return 0;
-}
-
-void PortChooser::OnProbeReceived() {
-    if (probePort->InBufferCount() == 0)
-        return;
-    if (AppendReceived(app.link, probePort->Read()))
-        probePort->ClearInput();
+    return ::FindMeterPort(app, *probePort, preferredPort);
 }
 
 int PortChooser::SelectedPosition() const {

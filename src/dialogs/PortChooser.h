@@ -2,6 +2,8 @@
 // Calls FindMeterPort, then opens the port with the link's line settings.
 #pragma once
 
+#include "app/PortProbe.h"
+
 #include <QDialog>
 
 class AppState;
@@ -37,13 +39,11 @@ public:
     QPushButton* OkButton() const { return Command_ok; }
     QPushButton* ExitButton() const { return Command_exit; }
 
-    static constexpr int LastProbedPort = 255;
-    static constexpr int ProbeWaitMs = 500;
+    static constexpr int LastProbedPort = ::LastProbedPort;
 
 private:
     void OnOk();
     void OnExit();
-    void OnProbeReceived();
     bool OpenMainPort(int position);
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;

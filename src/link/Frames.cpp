@@ -1,4 +1,5 @@
 #include "link/Frames.h"
+#include "link/Transcript.h"
 
 #include "tables/NumberText.h"
 
@@ -96,6 +97,8 @@ bool AppendReceived(LinkState& state, const QString& characters) {
         return false;
     state.RxFrame = state.RxBuffer;
     state.ReplyComplete = true;
+    if (state.transcript)
+        state.transcript->Record(false, state.RxFrame);
     state.RxBuffer.clear();
     return true;
 }

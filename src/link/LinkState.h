@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class LinkTranscript;
+
 struct LinkState {
     bool ChecksumDisabled = false; // frames carry no checksum; set by the port chooser
     bool LinkBusy = false;         // an exchange is in progress
@@ -10,4 +12,5 @@ struct LinkState {
     QString RxFrame;               // the last complete frame, raw (CR and checksum included)
     bool ReplyComplete = false;    // the receive handler has completed a frame
     QString LastReply;             // a reply target many callers share; emptied by every reply wait
+    LinkTranscript* transcript = nullptr; // every frame sent and received, when asked for
 };

@@ -1,6 +1,7 @@
 #include "link/MeterLink.h"
 
 #include "link/Frames.h"
+#include "link/Transcript.h"
 #include "platform/EventWait.h"
 #include "platform/SerialPort.h"
 
@@ -55,7 +56,9 @@ void MeterLink::SendRequest(const QString& request) {
     if (!port.IsOpen() && !port.Open())
         return;
     port.ClearInput();
-    port.Write(state.ChecksumDisabled ? request : request + ComputeChecksum(request));
+    const QString frame = state.ChecksumDisabled ? request : request + ComputeChecksum(request);
+    RecordSent(state, frame);
+    port.Write(frame);
 }
 
 bool MeterLink::AwaitReply(QString& reply) {

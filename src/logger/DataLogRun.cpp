@@ -1,13 +1,18 @@
 #include "logger/DataLogRun.h"
 
 #include "app/AppState.h"
+#include "app/TypedReads.h"
+#include "logger/CsvLog.h"
 #include "logger/LogFormat.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/Workbook.h"
+#include "tables/NumberText.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 const CellStyle Centred{true, {}};
@@ -60,15 +65,21 @@ void DataLogRun::Timer_log_Timer() {
             Timer_log.start();
             QFile::remove(state.LogFilename);
         }
-        workbook = std::make_shared<Workbook>();
         LogRow = 10;
         ElapsedSeconds = 0;
+        if (IsCsvFileName(state.LogFilename)) {
+            csv = std::make_unique<CsvLog>();
+        } else {
+            workbook = std::make_shared<Workbook>();
+            workbook->SetColumnWidth(1, 1, 18);
+            workbook->SetColumnWidth(2, 6, 11);
+        }
         WriteHeader(LogRow - 1);
-        workbook->SetColumnWidth(1, 1, 18);
-        workbook->SetColumnWidth(2, 6, 11);
         HeaderWritten = true;
     } else if (SelectionChanged) {
         LogRow += 2;
+        if (csv)
+            csv->AddEmptyRow();
         WriteHeader(LogRow - 1);
     }
     SelectionChanged = false;
@@ -84,9 +95,17 @@ void DataLogRun::Timer_log_Timer() {
 }
 
 void DataLogRun::WriteHeader(int row) {
+    const LoggerState& state = app.logger;
+    if (csv) {
+        QStringList titles{QStringLiteral("Time Stamp"), QStringLiteral("Time (sec)")};
+        for (int i = 0; i < state.SelectedCount && i < static_cast<int>(state.SelectedParameters.size()); ++i)
+            titles.append(LogColumnTitle(app.parameterTables, app.units,
+                                         state.SelectedParameters[static_cast<std::size_t>(i)]));
+        csv->AddRow(titles);
+        return;
+    }
     if (!workbook)
         return;
-    const LoggerState& state = app.logger;
     workbook->SetText(row, 1, QStringLiteral("Time Stamp"), Centred);
     workbook->SetText(row, 2, QStringLiteral("Time (sec)"), Centred);
     for (int i = 0; i < state.SelectedCount && i < static_cast<int>(state.SelectedParameters.size()); ++i)
@@ -106,6 +125,12 @@ void DataLogRun::TakeSample() {
     if (workbook) {
         workbook->SetNumber(LogRow, 1, now, SampleTime);
         workbook->SetNumber(LogRow, 2, ElapsedSeconds, Centred);
+    }
+    if (csv) {
+        QStringList row{FormatDate(now, QStringLiteral("m/d/yy hh:mm:ss")), PlainNumberText(ElapsedSeconds)};
+        for (const std::optional<double>& value : values)
+            row.append(value ? PlainNumberText(*value) : QString());
+        csv->AddRow(row);
     }
     ElapsedSeconds += SampleSeconds;
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -130,6 +155,8 @@ void DataLogRun::Timer_save_to_file_Timer() {
 
 bool DataLogRun::PeriodicSave() {
     const LoggerState& state = app.logger;
+    if (state.LoggingActive && csv)
+        return ReportSave(state.LogFilename, csv->Save(state.LogFilename));
     if (!state.LoggingActive || !workbook)
         return true;
     std::shared_ptr<Workbook> book = workbook; // a stop may let go of it while this save waits
@@ -141,7 +168,10 @@ bool DataLogRun::PeriodicSave() {
     // An existing file other than the run's own is written over only with the technician's word;
     // otherwise the workbook goes on in its own file (or, before its first save, is not saved).
     const bool mayWrite = !exists || book->FileName() == fileName || fileName == overwriteAllowed;
-    const WorkbookResult result = mayWrite ? book->SaveAs(fileName) : book->Save();
+    return ReportSave(fileName, mayWrite ? book->SaveAs(fileName) : book->Save());
+}
+
+bool DataLogRun::ReportSave(const QString& fileName, const WorkbookResult& result) {
     if (!result.ok)
         app.Ask().MsgBox(
             fileName + QStringLiteral(" was not saved.") + QStringLiteral("\r\r") +
@@ -181,6 +211,7 @@ void DataLogRun::StopLogging() {
         closed = book->Save();
         closingBook.reset();
     }
+    csv.reset();
     if (!closed.ok)
         app.Ask().MsgBox(QStringLiteral("Error closing file "), MsgButtons::Ok, MsgIcon::Warning,
                          QStringLiteral("Error"), closed.reason);
@@ -194,6 +225,32 @@ void DataLogRun::SaveBeforeProgramEnd() {
     // so no half-written file is left beside the workbook.
     if (const std::shared_ptr<Workbook> book = closingBook)
         book->AwaitSaves();
+}
+
+void DataLogRun::ReadSelectedParameters(const ReadingView& view) {
+    LoggerState& state = app.logger;
+    const int count = state.SelectedCount;
+    for (int i = 1; i <= count; ++i) {
+        if (view.stopped && view.stopped())
+            break;
+        // The selection may change while a read waits.
+        if (i > static_cast<int>(state.SelectedParameters.size()))
+            break;
+        const int parameter = state.SelectedParameters[static_cast<std::size_t>(i - 1)];
+        if (view.reading)
+            view.reading(i, parameter);
+        const double value = ReadParameterNumber(app, parameter);
+        const auto place =
+            std::find(state.SelectedParameters.begin(), state.SelectedParameters.end(), parameter);
+        if (place != state.SelectedParameters.end()) {
+            const auto index = static_cast<std::size_t>(place - state.SelectedParameters.begin());
+            if (state.LatestValues.size() < state.SelectedParameters.size())
+                state.LatestValues.resize(state.SelectedParameters.size());
+            state.LatestValues[index] = value;
+        }
+        if (view.read)
+            view.read(i, parameter, value);
+    }
 }
 
 DataLogRun& LoggerRun(AppState& app) {

@@ -6,10 +6,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class AppState;
+class CsvLog;
 class Workbook;
+struct WorkbookResult;
 
 class DataLogRun : public QObject {
     Q_OBJECT
@@ -52,6 +55,16 @@ public:
     // The workbook of the run, nullptr before the first tick of a run and after the stop.
     const Workbook* ActiveWorkbook() const { return workbook.get(); }
 
+    // The readings of a grid refresh: each chosen parameter read into LatestValues, in selection
+    // order. `reading` is told before each read, `read` after it with the value (NoReading when the
+    // meter gave none); `stopped` ends the round early. Any of them may be empty.
+    struct ReadingView {
+        std::function<bool()> stopped;
+        std::function<void(int row, int parameter)> reading;
+        std::function<void(int row, int parameter, double value)> read;
+    };
+    void ReadSelectedParameters(const ReadingView& view);
+
 signals:
     // LoggingActive or Stopping changed.
     void StatusChanged();
@@ -62,9 +75,12 @@ private:
     void WriteHeader(int row);
     void TakeSample();
     bool PeriodicSave();
+    // Shows the periodic save's message when the save failed.
+    bool ReportSave(const QString& fileName, const WorkbookResult& result);
 
     AppState& app;
     std::shared_ptr<Workbook> workbook;
+    std::unique_ptr<CsvLog> csv;           // instead of the workbook for a ".csv" log file
     std::shared_ptr<Workbook> closingBook; // the workbook a stop is saving for the last time
     bool stopping = false;
     bool timerSaveRunning = false; // a periodic save of the save timer waits for its file

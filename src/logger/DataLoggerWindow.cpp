@@ -329,26 +329,17 @@ void DataLoggerWindow::tmrUpdateGrid_Timer() {
     const int count = state.SelectedCount;
     if (MSFlexGrid1->rowCount() != count + 1)
         ResetGrid(count + 1);
-    for (int i = 1; i <= count && !exitRequested; ++i) {
-        // The selection may change while a read waits.
-        if (i > static_cast<int>(state.SelectedParameters.size()))
-            break;
-        const int parameter = state.SelectedParameters[static_cast<std::size_t>(i - 1)];
-        SetGridText(i, 0, QString::number(parameter));
-        SetGridText(i, 1, LogColumnTitle(app.parameterTables, app.units, parameter));
-
-        const double value = ReadParameterNumber(app, parameter);
-        const auto place =
-            std::find(state.SelectedParameters.begin(), state.SelectedParameters.end(), parameter);
-        if (place != state.SelectedParameters.end()) {
-            const auto index = static_cast<std::size_t>(place - state.SelectedParameters.begin());
-            if (state.LatestValues.size() < state.SelectedParameters.size())
-                state.LatestValues.resize(state.SelectedParameters.size());
-            state.LatestValues[index] = value;
-        }
+    DataLogRun::ReadingView view;
+    view.stopped = [this] { return exitRequested; };
+    view.reading = [this](int row, int parameter) {
+        SetGridText(row, 0, QString::number(parameter));
+        SetGridText(row, 1, LogColumnTitle(app.parameterTables, app.units, parameter));
+    };
+    view.read = [this](int row, int parameter, double value) {
         if (value > NoReading && !exitRequested)
-            SetGridText(i, 2, PlainNumberText(ReadParameterNumber(app, parameter)));
-    }
+            SetGridText(row, 2, PlainNumberText(ReadParameterNumber(app, parameter)));
+    };
+    run.ReadSelectedParameters(view);
 
     gridUpdating = false;
     if (exitRequested)

@@ -1,14 +1,15 @@
 #include "main_window/MainWindow.h"
 
+#include "app/AccessPassword.h"
+#include "app/Alarms.h"
 #include "app/AppState.h"
-#include "dialogs/PortChooser.h"
-#include "link/MeterLink.h"
-#include "app/TypedReads.h"
-#include "logger/DataLogRun.h"
-#include "main_window/AccessPassword.h"
-#include "main_window/Alarms.h"
 #include "app/BrandProfile.h"
 #include "app/ChartSettingsIo.h"
+#include "app/LiveReadings.h"
+#include "app/TypedReads.h"
+#include "dialogs/PortChooser.h"
+#include "link/MeterLink.h"
+#include "logger/DataLogRun.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
@@ -264,18 +265,19 @@ void MainWindow::OnRefreshTick() {
 }
 
 void MainWindow::RefreshPanel() {
-    RefreshUnits(app);
-    txtFlow->setText(ReadParameterScaled(app, 0, 0) + QLatin1Char(' ') + app.units.FlowUnitText);
-    txtTemperature->setText(ReadParameterScaled(app, 12, 10) + QLatin1Char(' ') +
-                            app.units.TemperatureUnitText);
-    txtTotal->setText(ReadParameterScaled(app, 20, 8) + QLatin1Char(' ') + app.units.TotalUnitText);
-    txtElapsed->setText(ReadParameterText(app, 21, 14) + QStringLiteral(" Hr"));
-    DecodeAlarms();
+    const LiveReadings readings = ReadLiveReadings(app);
+    txtFlow->setText(readings.flow);
+    txtTemperature->setText(readings.temperature);
+    txtTotal->setText(readings.total);
+    txtElapsed->setText(readings.elapsed);
+    ShowAlarms(readings.alarms);
 }
 
 void MainWindow::DecodeAlarms() {
-    const bool read = app.Link().Transact(QStringLiteral("R 106\r"), app.link.LastReply);
-    const AlarmPanel panel = DecodeStatusReply(app.link.LastReply, read);
+    ShowAlarms(ReadAlarms(app));
+}
+
+void MainWindow::ShowAlarms(const AlarmPanel& panel) {
     for (int line = 0; line < static_cast<int>(lblAlarms.size()); ++line) {
         if (line < panel.lines.size())
             lblAlarms[static_cast<std::size_t>(line)]->setText(panel.lines[line]);

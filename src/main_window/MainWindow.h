@@ -4,6 +4,8 @@
 // Start-up and shutdown happen here too; it owns the meter's port and the refresh timer for the whole run.
 #pragma once
 
+#include "app/Alarms.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +47,7 @@ public:
     void OnRefreshTick();
     void RefreshPanel();
     void DecodeAlarms();
+    void ShowAlarms(const AlarmPanel& panel);
 
     // Main trend charts and chart windows (MainCharts.cpp).
     void UpdateMainChart(int chart);

@@ -3,8 +3,6 @@
 
 #include <QString>
 
-class QWidget;
-
 enum class MsgButtons { Ok, OkCancel, YesNo };
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
@@ -22,13 +20,4 @@ public:
     virtual MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                              MsgIcon icon = MsgIcon::None, const QString& title = {},
                              const QString& detail = {}) = 0;
-};
-
-// Modal Qt dialogs; they run their own event loop, so timers and serial data go on meanwhile.
-class QtPrompts : public Prompts {
-public:
-    QString InputBox(const QString& prompt, const QString& title, const QString& preset,
-                     bool masked) override;
-    MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
-                     const QString& detail) override;
 };

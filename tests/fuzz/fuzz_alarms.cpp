@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "configuration/ConfigScreenRules.h"
-#include "main_window/Alarms.h"
+#include "app/Alarms.h"
 #include "tables/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

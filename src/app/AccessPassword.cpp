@@ -1,4 +1,4 @@
-#include "main_window/AccessPassword.h"
+#include "app/AccessPassword.h"
 
 #include "app/AppState.h"
 #include "app/BrandProfile.h"

@@ -1,4 +1,4 @@
-#include "main_window/Alarms.h"
+#include "app/Alarms.h"
 
 #include "tables/NumberText.h"
 

@@ -1,0 +1,77 @@
+#include "app/PortProbe.h"
+
+#include "app/AppState.h"
+#include "link/Frames.h"
+#include "link/MeterLink.h"
+#include "link/Transcript.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/SettingsStore.h"
+#include "tables/NumberText.h"
+
+namespace {
+const QString CommSection = QStringLiteral("Comm Settings");
+const QString PortKey = QStringLiteral("USBPort");
+const QString MeterLineSettings = QStringLiteral("115200,n,8,1");
+} // namespace
+
+bool ProbePort(AppState& app, SerialPort& probe, int portNumber, QString* reply) {
+    if (probe.IsOpen())
+        probe.Close();
+    probe.SetSettings(MeterLineSettings);
+    probe.SetPortNumber(portNumber);
+    if (!probe.Open())
+        return false;
+    // The probe assembles frames into the link's receive state, in checksum mode.
+    const QMetaObject::Connection receiving =
+        QObject::connect(&probe, &SerialPort::Received, &probe, [&app, &probe] {
+            if (probe.InBufferCount() == 0)
+                return;
+            if (AppendReceived(app.link, probe.Read()))
+                probe.ClearInput();
+        });
+    // Nothing of an earlier port may complete this port's frame.
+    app.link.RxBuffer.clear();
+    app.link.RxFrame.clear();
+    app.link.ReplyComplete = false;
+    probe.ClearInput();
+    // Always with its checksum: the probe looks for meters that speak the checksummed frames.
+    const QString request = QStringLiteral("R 059\r");
+    RecordSent(app.link, request + ComputeChecksum(request));
+    probe.Write(request + ComputeChecksum(request));
+    app.Link().TimedWait(ProbeWaitMs);
+    QObject::disconnect(receiving);
+    const bool answered = app.link.RxFrame.contains(QLatin1String("R 59"));
+    if (reply)
+        *reply = answered ? app.link.RxFrame : QString();
+    return answered;
+}
+
+int FindMeterPort(AppState& app, SerialPort& probe, int preferredPort) {
+    long long stored = RoundHalfEven(ValueOfText(app.Settings().GetSetting(CommSection, PortKey)));
+    long long current = 1;
+    if (stored >= 1 && stored <= 254)
+        current = stored;
+    else if (preferredPort >= 1 && preferredPort <= 254)
+        current = preferredPort;
+
+    while (current <= LastProbedPort) {
+        if (ProbePort(app, probe, static_cast<int>(current))) {
+            probe.Close();
+            app.Settings().SaveSetting(CommSection, PortKey, QString::number(current));
+            return static_cast<int>(current);
+        }
+        // The stored port first, then the scan from port 1.
+        if (current == stored) {
+            current = 1;
+            stored = -1;
+        } else {
+            ++current;
+        }
+    }
+    if (probe.IsOpen())
+        probe.Close();
+    app.Ask().MsgBox(QStringLiteral("Norix Meter USB Port was not found"));
+    app.Settings().SaveSetting(CommSection, PortKey, QStringLiteral("256"));
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The CAL window's certificate button over the window-free certificate procedure.
+#include "cal/Certificate.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QPushButton>
+
+void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton) {
+    MakeCalCertificate(app, calLogFilename, certificateButton, CertificateSetup::Default());
+}
+
+void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
+                        const CertificateSetup& setup) {
+    QPointer<QPushButton> button(certificateButton);
+    CertificateSetup withViewer = setup;
+    if (!withViewer.openDocument)
+        withViewer.openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    MakeCertificate(app, calLogFilename, withViewer, [button](bool enabled) {
+        if (button)
+            button->setEnabled(enabled);
+    });
+}

@@ -1,0 +1,57 @@
+// The command line of norix-cli: global options, one command and its options. Pure, so it tests
+// without a meter.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Exit codes, documented in --help.
+enum CliExit : int {
+    ExitDone = 0,
+    ExitRefused = 1, // the meter or a procedure said no
+    ExitUsage = 2,   // wrong usage
+    ExitNoMeter = 3, // no port or no meter
+};
+
+struct CliArguments {
+    QString command;    // "ports", "read", "watch", "log", "config", "cal"; empty with --help/--version
+    QString subcommand; // config: "save" or "recall"
+    QStringList operands;
+
+    // Global options.
+    QString port; // a COM number or a device path
+    bool noChecksum = false;
+    QString transcript;
+    bool json = false;
+    bool passwordStdin = false;
+    bool help = false;
+    bool version = false;
+
+    // Command options.
+    bool noProbe = false;
+    bool raw = false;
+    bool csv = false;
+    bool force = false;
+    bool check = false;
+    bool certificate = false;
+    std::optional<double> every;
+    std::optional<double> forSeconds;
+    QString out;
+    QStringList params;
+    QString tag;
+    QString performedBy;
+    QString comment;
+
+    QString error; // set for wrong usage: what was wrong
+};
+
+CliArguments ParseCliArguments(const QStringList& arguments);
+
+// Typed texts go to the meter or into its records: a CR or LF would start a second request, and the
+// meter's frames carry single bytes only.
+bool TypedTextAcceptable(const QString& text);
+
+// The help text: every command, option and exit code.
+QString CliHelpText();

@@ -1,0 +1,361 @@
+// ports, read, watch and config: the live reads, the port search and the configuration files.
+#include "cli/CliCommands.h"
+
+#include "app/LiveReadings.h"
+#include "app/PortProbe.h"
+#include "app/TypedReads.h"
+#include "cli/CliOutput.h"
+#include "cli/CliSession.h"
+#include "cli/StopSignals.h"
+#include "configuration/ConfigFile.h"
+#include "configuration/ConfigScreenRules.h"
+#include "link/Frames.h"
+#include "link/MeterLink.h"
+#include "platform/InstallationSettings.h"
+#include "platform/PortDirectory.h"
+#include "platform/SerialPort.h"
+#include "tables/NumberText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The stable names under /dev/serial/by-id of each device they point to.
+QHash<QString, QString> StableNames() {
+    QHash<QString, QString> names;
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo& entry : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        names.insert(entry.canonicalFilePath(), entry.absoluteFilePath());
+    return names;
+}
+
+// A parameter by number (0..800) or by its dictionary name, case aside.
+std::optional<int> ParameterOf(const ParameterTables& tables, const QString& text) {
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (number)
+        return value >= 0 && value <= 800 ? std::optional<int>(value) : std::nullopt;
+    for (int p = 0; p < static_cast<int>(tables.ParameterDictionary.size()); ++p) {
+        const QString& name = tables.ParameterDictionary[static_cast<std::size_t>(p)].Name;
+        if (!name.isEmpty() && name != QLatin1String("END") && name != QLatin1String("Not used") &&
+            name.compare(text, Qt::CaseInsensitive) == 0)
+            return p;
+    }
+    return std::nullopt;
+}
+
+QString Clean(const QString& text) {
+    return text.trimmed();
+}
+
+} // namespace
+
+int RunPorts(CliSession& session) {
+    if (const int opened = session.OpenTranscript(); opened != ExitDone)
+        return opened;
+    AppState& app = session.App();
+    const QHash<QString, QString> stable = StableNames();
+    SerialPort probe(*app.platform.ports);
+    QJsonArray list;
+    QString table;
+    for (int n = 1; n <= LastProbedPort; ++n) {
+        const QString device = app.platform.ports->DevicePath(n);
+        if (device.isEmpty() || !QFileInfo::exists(device))
+            continue;
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        const QString byId =
+            device.startsWith(QLatin1String("/dev/serial/by-id/")) ? device : stable.value(canonical);
+        QString reply;
+        bool answered = false;
+        if (!session.arguments.noProbe) {
+            answered = ProbePort(app, probe, n, &reply);
+            if (probe.IsOpen())
+                probe.Close();
+            CutAtCarriageReturn(reply);
+        }
+        QJsonObject entry{{QStringLiteral("port"), n},
+                          {QStringLiteral("name"), QStringLiteral("COM%1").arg(n)},
+                          {QStringLiteral("device"), device},
+                          {QStringLiteral("byId"), byId.isEmpty() ? QJsonValue() : QJsonValue(byId)}};
+        if (!session.arguments.noProbe)
+            entry.insert(QStringLiteral("meter"),
+                         answered ? QJsonValue(Clean(ReplyValue(reply))) : QJsonValue());
+        list.append(entry);
+        QString line = QStringLiteral("COM%1").arg(n).leftJustified(7) + QLatin1Char(' ') + device;
+        if (!byId.isEmpty() && byId != device)
+            line += QStringLiteral("  ") + byId;
+        if (!session.arguments.noProbe)
+            line += answered ? QStringLiteral("  meter: ") + Clean(ReplyValue(reply))
+                             : QStringLiteral("  no meter");
+        table += line + QLatin1Char('\n');
+    }
+    PrintOut(session.arguments.json ? JsonText(list) + QLatin1Char('\n') : table);
+    return ExitDone;
+}
+
+int RunRead(CliSession& session) {
+    AppState& app = session.App();
+    const ParameterTables& tables = app.parameterTables;
+    QList<int> parameters;
+    for (const QString& text : session.arguments.operands) {
+        const std::optional<int> parameter = ParameterOf(tables, text);
+        if (!parameter) {
+            PrintError(QStringLiteral("no parameter ") + text);
+            return ExitUsage;
+        }
+        parameters.append(*parameter);
+    }
+    if (const int connected = session.Connect(); connected != ExitDone)
+        return connected;
+
+    // The unit texts come from the meter's unit codes: read them when a value needs one.
+    bool needsUnits = false;
+    for (int p : parameters) {
+        const int kind = DictionaryEntry(tables, p).UnitKind;
+        needsUnits |= kind != UnitKindNone && kind != UnitKindLiteral && !IsTextParameter(tables, p);
+    }
+    if (needsUnits && !session.arguments.raw)
+        RefreshUnits(app);
+
+    bool allRead = true;
+    QJsonArray values;
+    QString text;
+    for (int p : parameters) {
+        QString reply;
+        const bool read =
+            app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(p) + QLatin1Char('\r'), reply);
+        allRead &= read;
+        const DictionaryRow& row = DictionaryEntry(tables, p);
+        const QString name = row.Name.isEmpty() ? QString::number(p) : row.Name;
+        QJsonObject entry{{QStringLiteral("parameter"), p}, {QStringLiteral("name"), name}};
+        QString shown;
+        if (!read) {
+            shown = QStringLiteral("no_resp/");
+            entry.insert(QStringLiteral("value"), QJsonValue());
+        } else if (session.arguments.raw) {
+            shown = reply;
+            entry.insert(QStringLiteral("reply"), reply);
+        } else if (IsTextParameter(tables, p)) {
+            shown = Clean(ReplyValue(reply));
+            entry.insert(QStringLiteral("value"), shown);
+        } else {
+            const QString field = ReplyValue(reply);
+            const QString unit = UnitTextForKind(row.UnitKind, app.units, row.UnitText);
+            if (field.contains(QLatin1String("NaN")) || field.contains(QLatin1String("Nan"))) {
+                shown = QStringLiteral("NaN");
+                entry.insert(QStringLiteral("value"), QJsonValue());
+            } else {
+                const double value = ValueOfText(field);
+                shown = PlainNumberText(value);
+                entry.insert(QStringLiteral("value"),
+                             std::isfinite(value) ? QJsonValue(value) : QJsonValue());
+            }
+            if (!unit.isEmpty()) {
+                shown += QLatin1Char(' ') + unit;
+                entry.insert(QStringLiteral("unit"), unit);
+            }
+            entry.insert(QStringLiteral("text"), shown);
+        }
+        values.append(entry);
+        text += name + QStringLiteral(": ") + shown + QLatin1Char('\n');
+    }
+    PrintOut(session.arguments.json ? JsonText(values) + QLatin1Char('\n') : text);
+    return allRead ? ExitDone : ExitRefused;
+}
+
+int RunWatch(CliSession& session) {
+    const double every = session.arguments.every.value_or(0.5);
+    if (const int connected = session.Connect(); connected != ExitDone)
+        return connected;
+    AppState& app = session.App();
+    const bool json = session.arguments.json;
+    const bool csv = session.arguments.csv && !json;
+    if (csv)
+        PrintOut(QStringLiteral("time,flow,temperature,total,elapsed,alarms\n"));
+
+    QEventLoop loop;
+    StopSignals stop;
+    QTimer next;
+    next.setSingleShot(true);
+    next.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 readings = 0;
+    bool reading = false;
+    QObject::connect(&stop, &StopSignals::Stop, &loop, [&] {
+        if (!reading)
+            loop.quit();
+    });
+    QObject::connect(&next, &QTimer::timeout, &loop, [&] {
+        reading = true;
+        const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const LiveReadings live = ReadLiveReadings(app);
+        reading = false;
+        QStringList alarms = live.alarms.lines;
+        if (json) {
+            PrintOut(JsonText(QJsonObject{{QStringLiteral("time"), time},
+                                          {QStringLiteral("flow"), Clean(live.flow)},
+                                          {QStringLiteral("temperature"), Clean(live.temperature)},
+                                          {QStringLiteral("total"), Clean(live.total)},
+                                          {QStringLiteral("elapsed"), Clean(live.elapsed)},
+                                          {QStringLiteral("alarms"), QJsonArray::fromStringList(alarms)}}) +
+                     QLatin1Char('\n'));
+        } else if (csv) {
+            QStringList fields{time,
+                               Clean(live.flow),
+                               Clean(live.temperature),
+                               Clean(live.total),
+                               Clean(live.elapsed),
+                               alarms.join(QStringLiteral("; "))};
+            for (QString& field : fields)
+                field = CsvField(field);
+            PrintOut(fields.join(QLatin1Char(',')) + QLatin1Char('\n'));
+        } else {
+            PrintOut(time + QStringLiteral("  Flow ") + Clean(live.flow) + QStringLiteral("  Temp ") +
+                     Clean(live.temperature) + QStringLiteral("  Total ") + Clean(live.total) +
+                     QStringLiteral("  Elapsed ") + Clean(live.elapsed) + QStringLiteral("  ") +
+                     alarms.join(QStringLiteral("; ")) + QLatin1Char('\n'));
+        }
+        if (stop.Received()) {
+            loop.quit();
+            return;
+        }
+        // Due times on a fixed grid: a slow read does not push every later line back.
+        ++readings;
+        const qint64 due = static_cast<qint64>(std::llround(static_cast<double>(readings) * every * 1000));
+        next.start(static_cast<int>(std::max<qint64>(0, due - clock.elapsed())));
+    });
+    next.start(0);
+    loop.exec();
+    return ExitDone;
+}
+
+namespace {
+
+// The configuration procedures' progress on a terminal: "line k of 92", and the lines the meter did
+// not confirm, one by one.
+class TerminalConfigScreen : public ConfigFileScreen {
+public:
+    explicit TerminalConfigScreen(bool terminal) : terminal(terminal) {}
+
+    void ShowProgress(const QString&) override {}
+    void HideProgress() override {
+        if (terminal && shown)
+            PrintOut(QStringLiteral("\r\033[K"));
+    }
+    void LineProgress(int line, int lines) override {
+        if (!terminal)
+            return;
+        shown = true;
+        PrintOut(QStringLiteral("\rline %1 of %2").arg(line).arg(lines));
+    }
+    void BeginReplay() override {}
+    void StopWaitMessage() override {}
+    void EndReplay() override {}
+    void LineNotConfirmed(Prompts&, const QString& line, const QString& lastReply) override {
+        HideProgress();
+        PrintError(QStringLiteral("not confirmed: ") + line + QStringLiteral("  meter: ") +
+                   (lastReply.isEmpty() ? QStringLiteral("(no reply)") : lastReply));
+    }
+    void LineMalformed(Prompts&, const QString& line) override {
+        HideProgress();
+        PrintError(QStringLiteral("Error detected while reading the file, at the line: ") + line);
+    }
+
+private:
+    bool terminal;
+    bool shown = false;
+};
+
+// Every line of a configuration file that cannot be replayed, with its number.
+int CheckConfigFile(const QString& path, bool json) {
+    ConfigFileReader file;
+    if (!QFileInfo(path).isFile() || !file.Open(path)) {
+        PrintError(QStringLiteral("File Not Found: ") + path);
+        return ExitRefused;
+    }
+    QString line;
+    int number = 0;
+    QJsonArray bad;
+    QString text;
+    while (file.NextLine(line)) {
+        ++number;
+        if (!RequestsForConfigLine(line)) {
+            bad.append(QJsonObject{{QStringLiteral("line"), number}, {QStringLiteral("text"), line}});
+            text += QStringLiteral("line %1 cannot be replayed: %2\n").arg(number).arg(line);
+        }
+        // A malformed line ends a recall: the lines after it would not be sent.
+    }
+    if (json)
+        PrintOut(JsonText(QJsonObject{{QStringLiteral("lines"), number}, {QStringLiteral("bad"), bad}}) +
+                 QLatin1Char('\n'));
+    else
+        PrintOut(text + QStringLiteral("%1 lines, %2 that cannot be replayed\n").arg(number).arg(bad.size()));
+    return bad.isEmpty() ? ExitDone : ExitRefused;
+}
+
+} // namespace
+
+int RunConfig(CliSession& session) {
+    const CliArguments& arguments = session.arguments;
+    const QString path = QFileInfo(arguments.operands.first()).absoluteFilePath();
+    const bool save = arguments.subcommand == QLatin1String("save");
+    if (!save && arguments.check)
+        return CheckConfigFile(path, arguments.json);
+    if (!save && !QFileInfo(path).isFile()) {
+        PrintError(QStringLiteral("File Not Found: ") + path);
+        return ExitRefused;
+    }
+    if (save && !QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        PrintError(QStringLiteral("the folder of ") + path + QStringLiteral(" does not exist"));
+        return ExitRefused;
+    }
+    if (const int connected = session.Connect(); connected != ExitDone)
+        return connected;
+    if (const int entered = session.EnterPassword(InstallationKey::SaveRestoreCode); entered != ExitDone)
+        return entered;
+
+    AppState& app = session.App();
+    TerminalConfigScreen screen(CliSession::OutputIsTerminal());
+    if (save) {
+        const ConfigSaveResult result =
+            WriteConfigurationFile(app, path, ConfigurationParameterList(), screen);
+        if (!result.ok) {
+            PrintError(result.error + path + QStringLiteral(" (") + result.detail + QLatin1Char(')'));
+            return ExitRefused;
+        }
+        PrintOut(arguments.json ? JsonText(QJsonObject{{QStringLiteral("saved"), path}}) + QLatin1Char('\n')
+                                : QStringLiteral("saved ") + path + QLatin1Char('\n'));
+        return ExitDone;
+    }
+    // The file may change the units: they are read again at the end, as on the screen.
+    app.run.ConfigOwnsLink = true;
+    const ConfigRecallResult result = ReplayConfigurationFile(app, path, screen);
+    RefreshUnits(app);
+    app.run.ConfigOwnsLink = false;
+    if (!result.opened)
+        return ExitRefused;
+    if (arguments.json)
+        PrintOut(JsonText(QJsonObject{
+                     {QStringLiteral("lines"), result.lines},
+                     {QStringLiteral("unconfirmed"), QJsonArray::fromStringList(result.unconfirmed)},
+                     {QStringLiteral("malformed"), result.malformed}}) +
+                 QLatin1Char('\n'));
+    else
+        PrintOut(QStringLiteral("%1 lines sent, %2 not confirmed%3\n")
+                     .arg(result.lines)
+                     .arg(result.unconfirmed.size())
+                     .arg(result.malformed ? QStringLiteral(", stopped at a line that cannot be replayed")
+                                           : QString()));
+    return result.unconfirmed.isEmpty() && !result.malformed ? ExitDone : ExitRefused;
+}

@@ -1,0 +1,11 @@
+// The commands of norix-cli. Each returns its exit code.
+#pragma once
+
+class CliSession;
+
+int RunPorts(CliSession& session);
+int RunRead(CliSession& session);
+int RunWatch(CliSession& session);
+int RunLog(CliSession& session);
+int RunConfig(CliSession& session);
+int RunCal(CliSession& session);

@@ -1,0 +1,177 @@
+#include "cli/CliSession.h"
+
+#include "app/AccessPassword.h"
+#include "app/PortProbe.h"
+#include "link/MeterLink.h"
+#include "platform/PortDirectory.h"
+#include "platform/SerialPort.h"
+#include "platform/UserName.h"
+#include "tables/NumberText.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString MeterLineSettings = QStringLiteral("115200,n,8,1");
+
+// A device path given by hand stands for the one port the command uses.
+class FixedPortDirectory : public PortDirectory {
+public:
+    explicit FixedPortDirectory(QString device) : device(std::move(device)) {}
+    QString DevicePath(int) const override { return device; }
+
+private:
+    QString device;
+};
+
+} // namespace
+
+void PrintOut(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "norix-cli: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+CliSession::CliSession(const CliArguments& arguments)
+    : arguments(arguments), settings(SettingsStore::DefaultFileName()),
+      installation(InstallationSettings::Load(InstallationSettings::DefaultCandidates())) {
+    const bool devicePath = arguments.port.startsWith(QLatin1Char('/'));
+    if (devicePath)
+        directory = std::make_unique<FixedPortDirectory>(arguments.port);
+    else
+        directory = std::make_unique<PortDirectory>(&settings);
+
+    Platform platform;
+    platform.settings = &settings;
+    platform.installation = &installation;
+    platform.prompts = &prompts;
+    platform.clock = &clock;
+    platform.ports = directory.get();
+    platform.userName = SystemLogonUserName;
+    platform.endProgram = [] {
+        std::fflush(nullptr);
+        std::_Exit(ExitDone);
+    };
+    app = std::make_unique<AppState>(platform);
+    app->run.LogonUserName = SystemLogonUserName();
+    // Nobody is there to answer the question; a "NaN" reply reads as the windows read it then.
+    app->run.NanDetectDisabled = true;
+    app->link.ChecksumDisabled = arguments.noChecksum;
+    FillUnitTablesAndDictionary(app->unitTables, app->parameterTables);
+}
+
+CliSession::~CliSession() {
+    app->link.transcript = nullptr;
+}
+
+bool CliSession::OutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+QString CliSession::DevicePath() const {
+    return app->MainPort().DevicePath();
+}
+
+int CliSession::OpenTranscript() {
+    if (arguments.transcript.isEmpty() || app->link.transcript)
+        return ExitDone;
+    if (!transcript.Open(arguments.transcript)) {
+        PrintError(QStringLiteral("the transcript ") + arguments.transcript +
+                   QStringLiteral(" cannot be written: ") + transcript.ErrorText());
+        return ExitUsage;
+    }
+    app->link.transcript = &transcript;
+    return ExitDone;
+}
+
+int CliSession::Connect() {
+    if (const int opened = OpenTranscript(); opened != ExitDone)
+        return opened;
+
+    int portNumber = 0;
+    bool byHand = true;
+    if (arguments.port.startsWith(QLatin1Char('/'))) {
+        portNumber = 1;
+    } else if (!arguments.port.isEmpty()) {
+        QString number = arguments.port;
+        if (number.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+            number = number.mid(3);
+        bool ok = false;
+        portNumber = number.toInt(&ok);
+        if (!ok || portNumber < 1 || portNumber > 255) {
+            PrintError(QStringLiteral("--port needs a COM number 1..255 or a device path"));
+            return ExitUsage;
+        }
+    } else {
+        byHand = false;
+        SerialPort probe(*app->platform.ports);
+        const int preferred = static_cast<int>(RoundHalfEven(ValueOfText(settings.GetSetting(
+            QStringLiteral("Comm Settings"), QStringLiteral("USBPort"), QStringLiteral("1")))));
+        portNumber = FindMeterPort(*app, probe, preferred);
+        if (portNumber == 0)
+            return ExitNoMeter;
+    }
+
+    SerialPort& port = app->MainPort();
+    port.SetSettings(MeterLineSettings);
+    port.SetPortNumber(portNumber);
+    if (!port.Open()) {
+        const QString device = port.DevicePath();
+        PrintError(QStringLiteral("COM%1 (%2) cannot be opened: %3")
+                       .arg(portNumber)
+                       .arg(device.isEmpty() ? QStringLiteral("no device") : device, port.LastError()));
+        return ExitNoMeter;
+    }
+    port.SetHandshakingOff();
+    port.SetRtsOff();
+
+    if (byHand) {
+        QString reply;
+        if (!app->Link().Transact(QStringLiteral("R 059\r"), reply)) {
+            PrintError(QStringLiteral("no meter answers on ") + port.DevicePath());
+            return ExitNoMeter;
+        }
+    }
+    return ExitDone;
+}
+
+int CliSession::EnterPassword(const QString& requiredKey) {
+    std::optional<QString> password;
+    if (arguments.passwordStdin) {
+        password = ReadPasswordFromStdin();
+    } else {
+        password = ReadPasswordFromTerminal(QStringLiteral("Enter Password: "));
+        if (!password) {
+            PrintError(QStringLiteral("a password is needed: type it on a terminal, or give it on standard "
+                                      "input with --password-stdin"));
+            return ExitUsage;
+        }
+    }
+    if (!password || password->isEmpty()) {
+        PrintError(QStringLiteral("no password given"));
+        return ExitUsage;
+    }
+    if (!TypedTextAcceptable(*password)) {
+        PrintError(QStringLiteral("the password carries a line end or a character outside Latin-1"));
+        return ExitUsage;
+    }
+    if (!requiredKey.isEmpty()) {
+        const std::optional<QString> code = installation.Value(requiredKey);
+        if (!code) {
+            PrintError(installation.MissingMessage(requiredKey));
+            return ExitRefused;
+        }
+        if (*password != *code) {
+            PrintError(QStringLiteral("this password does not open the configuration save and recall"));
+            return ExitRefused;
+        }
+    }
+    prompts.SetPassword(*password);
+    password->fill(QLatin1Char(' '));
+    return EnterAndCheckPassword(*app) ? ExitDone : ExitRefused;
+}

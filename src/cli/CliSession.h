@@ -1,0 +1,58 @@
+// One run of norix-cli: the seams (the same settings store and installation file as the windows),
+// the shared state, the port and the output.
+#pragma once
+
+#include "app/AppState.h"
+#include "cli/CliArguments.h"
+#include "cli/TerminalPrompts.h"
+#include "link/Transcript.h"
+#include "platform/Clock.h"
+#include "platform/InstallationSettings.h"
+#include "platform/SettingsStore.h"
+
+#include <QString>
+
+#include <memory>
+
+class PortDirectory;
+
+class CliSession {
+public:
+    explicit CliSession(const CliArguments& arguments);
+    ~CliSession();
+
+    const CliArguments& arguments;
+    AppState& App() { return *app; }
+    TerminalPrompts& Prompts() { return prompts; }
+
+    // Opens the transcript, then the port: --port, else the stored "USBPort" and the search. Asks a
+    // meter to answer "R 059" on a port given by hand. ExitDone, or the exit code with its message
+    // printed.
+    int Connect();
+    // Opens the --transcript file, once. ExitDone, or ExitUsage with its message printed.
+    int OpenTranscript();
+    // The access password (terminal without echo, or standard input), checked by the meter as the
+    // windows check it. ExitDone, or the exit code with its message printed. `required`, when
+    // given, is the installation code the password must be (before anything is sent).
+    int EnterPassword(const QString& requiredKey = {});
+    // The device path the link is open on.
+    QString DevicePath() const;
+
+    // Standard output is a terminal: progress lines are shown.
+    static bool OutputIsTerminal();
+
+private:
+    const QString& Port() const;
+
+    SettingsStore settings;
+    InstallationSettings installation;
+    TerminalPrompts prompts;
+    SystemClock clock;
+    std::unique_ptr<PortDirectory> directory;
+    LinkTranscript transcript;
+    std::unique_ptr<AppState> app;
+};
+
+// Prints to standard output or standard error, UTF-8, flushed.
+void PrintOut(const QString& text);
+void PrintError(const QString& text);

@@ -1,0 +1,61 @@
+#include "link/Transcript.h"
+
+#include "link/LinkState.h"
+
+#include <QRegularExpression>
+
+bool LinkTranscript::Open(const QString& path) {
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    clock.start();
+    return true;
+}
+
+void LinkTranscript::Record(bool sent, const QString& frame) {
+    if (!file.isOpen())
+        return;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    file.write(TranscriptLine(seconds, sent, frame).toLatin1() + '\n');
+    // Each line reaches the disk at once: the transcript is for links that misbehave.
+    file.flush();
+}
+
+namespace {
+
+// The access password's parameters (24 "AccessPswd", 42 "password"): their values are passwords
+// and installation codes, which no file of the program may hold.
+QString WithoutPassword(const QString& frame) {
+    static const QRegularExpression password(QStringLiteral("^([RS] 0*(?:24|42) )([^\\r]*)"));
+    const QRegularExpressionMatch match = password.match(frame);
+    if (!match.hasMatch() || match.capturedLength(2) == 0)
+        return frame;
+    return match.captured(1) + QStringLiteral("********") + frame.mid(match.capturedEnd(2));
+}
+
+} // namespace
+
+QString TranscriptLine(double seconds, bool sent, const QString& frame) {
+    QString text =
+        QString::number(seconds, 'f', 3) + (sent ? QStringLiteral(" TX ") : QStringLiteral(" RX "));
+    for (const QChar c : WithoutPassword(frame)) {
+        const char16_t code = c.unicode();
+        if (code == '\r')
+            text += QStringLiteral("\\r");
+        else if (code == '\n')
+            text += QStringLiteral("\\n");
+        else if (code == '\\')
+            text += QStringLiteral("\\\\");
+        else if (code < 0x20 || code >= 0x7F)
+            text +=
+                QStringLiteral("\\x") + QString::number(code & 0xFF, 16).toUpper().rightJustified(2, u'0');
+        else
+            text += c;
+    }
+    return text;
+}
+
+void RecordSent(LinkState& state, const QString& frame) {
+    if (state.transcript)
+        state.transcript->Record(true, frame);
+}

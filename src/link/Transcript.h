@@ -1,0 +1,30 @@
+// Every frame that crosses the link, one line each, in the meter emulator's transcript format:
+// seconds since the transcript began (three decimals), "TX" for a frame this program sent or "RX"
+// for one it received, and the frame's bytes with CR, LF, backslash and other control or non-ASCII
+// bytes written as \r, \n, \\ and \xHH. A support engineer reads it beside the emulator's. The
+// value of a password parameter is written as "********".
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+struct LinkState;
+
+class LinkTranscript {
+public:
+    // Appends to the file; false when it cannot be opened (see ErrorText).
+    bool Open(const QString& path);
+    void Record(bool sent, const QString& frame);
+    QString ErrorText() const { return file.errorString(); }
+
+private:
+    QFile file;
+    QElapsedTimer clock;
+};
+
+// The transcript line of one frame, without its line end.
+QString TranscriptLine(double seconds, bool sent, const QString& frame);
+
+// A frame sent on the link, recorded when the link has a transcript.
+void RecordSent(LinkState& state, const QString& frame);

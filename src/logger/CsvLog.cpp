@@ -1,0 +1,38 @@
+#include "logger/CsvLog.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+void CsvLog::AddRow(const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& field : fields) {
+        if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))) {
+            QString text = field;
+            text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            quoted.append(QLatin1Char('"') + text + QLatin1Char('"'));
+        } else {
+            quoted.append(field);
+        }
+    }
+    pending += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+WorkbookResult CsvLog::Save(const QString& fileName) {
+    QFile file(fileName);
+    const bool first = savedFile != fileName;
+    if (!file.open(first ? QIODevice::WriteOnly | QIODevice::Truncate
+                         : QIODevice::WriteOnly | QIODevice::Append))
+        return {false, file.errorString()};
+    if (file.write(pending) != pending.size() || !file.flush())
+        return {false, file.errorString()};
+    if (::fsync(file.handle()) != 0)
+        return {false, QStringLiteral("the file could not be flushed to disk")};
+    pending.clear();
+    savedFile = fileName;
+    return {true, {}};
+}
+
+bool IsCsvFileName(const QString& path) {
+    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+}
