@@ -201,7 +201,7 @@ QString CliHelpText() {
         "Commands:\n"
         "  ports [--no-probe]      list the COM ports of this machine, their devices and stable\n"
         "                          /dev/serial/by-id names, and the model a meter answers to \"R 059\"\n"
-        "  read P...  [--raw]      read parameters by number or dictionary name, formatted with\n"
+        "  read P... [--raw]       read parameters by number or dictionary name, formatted with\n"
         "                          their units; --raw prints the meter's reply\n"
         "  watch [--every S] [--csv]\n"
         "                          the live readings (time, flow, temperature, total, elapsed time,\n"
