@@ -16,6 +16,8 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+
 namespace {
 
 const QString TemplatePassword = QStringLiteral("tpl739");
@@ -80,6 +82,9 @@ class TestCli : public QObject {
 
     void Start(QProcess& process, const QStringList& arguments, const QString& input = {}) {
         process.setProcessEnvironment(Environment());
+        // A test run that is killed must not leave a logging run polling a port that a later
+        // test's meter gets.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(cli, arguments);
         QVERIFY(process.waitForStarted());
         if (!input.isNull())
