@@ -469,7 +469,8 @@ void TestMeterEmulator::unplugAndReplugThroughTheLink() {
         meter.unplug();
         QVERIFY(meter.devicePath().empty());
         QTRY_VERIFY(client.hungUp());
-        QVERIFY(QFileInfo(QString::fromStdString(link)).isSymLink());
+        // No dangling link that a pty reusing the number would answer behind.
+        QVERIFY(!QFileInfo(QString::fromStdString(link)).isSymLink());
     }
     QVERIFY(meter.replug());
     char target[256] = {};

@@ -437,6 +437,9 @@ bool MeterEmulator::makeLink(const std::string& linkPath) {
 
 void MeterEmulator::unplug() {
     d->stopWorker();
+    // The device's name goes with it, as a real one's does: a link left dangling would lead to
+    // whichever pty gets its number next.
+    d->removeLink();
 }
 
 bool MeterEmulator::replug() {

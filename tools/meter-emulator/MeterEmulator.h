@@ -57,11 +57,11 @@ public:
     void stop();
 
     std::string devicePath() const; // the slave side, e.g. /dev/pts/7; empty while unplugged
-    // A stable symlink to the slave side, kept across replug and removed by stop(). Made before start(),
+    // A stable symlink to the slave side, removed by unplug() and stop(), made again by replug(). Made before start(),
     // it is pointed at the device once there is one.
     bool makeLink(const std::string& linkPath);
 
-    void unplug(); // the device goes away: the pty is closed, the link dangles
+    void unplug(); // the device goes away: the pty is closed, the link removed
     bool replug(); // a new pty, the link points at it again
 
     // Parameter store (values are the value texts of replies).
