@@ -49,14 +49,15 @@ bool ConfigFileReader::NextLine(QString& line) {
     QByteArray bytes = file.readLine(MaxLineBytes);
     if (bytes.isEmpty())
         return false;
-    if (bytes.endsWith('\n')) {
+    const bool ended = bytes.endsWith('\n');
+    const bool cut = !ended && !file.atEnd();
+    if (ended)
         bytes.chop(1);
-    } else {
-        // The rest of an over-long line is no line of its own: it must never be replayed.
-        while (!file.atEnd() && !file.readLine(MaxLineBytes).endsWith('\n')) {
-        }
+    // The rest of an over-long line is no line of its own: it must never be replayed.
+    while (cut && !file.atEnd() && !file.readLine(MaxLineBytes).endsWith('\n')) {
     }
-    if (bytes.endsWith('\r'))
+    // A CR where an over-long line was cut is the line's own character, not its line break.
+    if (!cut && bytes.endsWith('\r'))
         bytes.chop(1);
     line = QString::fromLatin1(bytes);
     return true;
