@@ -11,16 +11,10 @@
 //   waits a time slice, some three times the quiet time. Rounds whose link or bare median is more
 //   than half again the quietest round's are left out, and the result is the median of the quiet
 //   rounds' ratios with their quartiles.
-#include "app/AppState.h"
 #include "link/Frames.h"
 #include "link/MeterLink.h"
-#include "platform/Clock.h"
-#include "platform/InstallationSettings.h"
-#include "platform/PortDirectory.h"
-#include "platform/Prompts.h"
-#include "platform/SerialPort.h"
-#include "platform/SettingsStore.h"
 
+#include "BenchRig.h"
 #include "MeterEmulator.h"
 
 #include <QCoreApplication>
@@ -43,31 +37,12 @@
 
 namespace {
 
-class FixedPort : public PortDirectory {
-public:
-    explicit FixedPort(QString device) : device(std::move(device)) {}
-    QString DevicePath(int) const override { return device; }
-    QString device;
-};
-
-class SilentPrompts : public Prompts {
-public:
-    QString InputBox(const QString&, const QString&, const QString&, bool) override { return {}; }
-    MsgAnswer MsgBox(const QString&, MsgButtons, MsgIcon, const QString&, const QString&) override {
-        return MsgAnswer::Ok;
-    }
-};
-
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-// The duration of each exchange of a run, in seconds.
-using Durations = std::vector<double>;
-
 
 // The same exchange with plain read/write: the floor any client can reach on this pty.
 class BareClient {
@@ -161,22 +136,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "emulator: %s\n", error.c_str());
         return 1;
     }
-    QTemporaryDir folder;
-    SettingsStore settings(folder.filePath(QStringLiteral("bench.ini")));
-    InstallationSettings installation;
-    SilentPrompts prompts;
-    SystemClock clock;
-    FixedPort ports(QString::fromStdString(meter.devicePath()));
-    Platform platform;
-    platform.settings = &settings;
-    platform.installation = &installation;
-    platform.prompts = &prompts;
-    platform.clock = &clock;
-    platform.ports = &ports;
-    platform.endProgram = [] {};
-    AppState app(platform);
-    app.MainPort().SetSettings(QStringLiteral("115200,n,8,1"));
-    app.MainPort().SetPortNumber(1);
+    BenchApp bench(QString::fromStdString(meter.devicePath()));
+    AppState& app = bench.App();
 
     if (!app.MainPort().Open()) {
         std::fprintf(stderr, "port: %s\n", qPrintable(app.MainPort().LastError()));

@@ -77,6 +77,10 @@ QString FormatByMagnitude(double value) {
 
 void RefreshUnits(AppState& app) {
     app.Link().TimedWait(100);
+    ReadUnits(app);
+}
+
+void ReadUnits(AppState& app) {
     QString reply;
     if (!app.Link().Transact(QStringLiteral("R 022\r"), reply)) {
         // Asked at every panel refresh while the meter is silent: one box at a time.

@@ -28,5 +28,8 @@ QString FormatScaled(double value);
 // 10000, then "0.#", "0.##", "0.####" (two more after 100), "0.#####", ... "0.#########".
 QString FormatByMagnitude(double value);
 
-// Reads the flow, temperature and pressure unit codes (22, 38, 36) and sets the current unit state.
+// Reads the flow, temperature and pressure unit codes (22, 38, 36) and sets the current unit state,
+// after a 100 ms wait that lets a setting just sent take effect in the meter.
 void RefreshUnits(AppState& app);
+// The same reads without the wait, for a link that has sent no setting yet.
+void ReadUnits(AppState& app);

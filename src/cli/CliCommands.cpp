@@ -118,14 +118,15 @@ int RunRead(CliSession& session) {
     if (const int connected = session.Connect(); connected != ExitDone)
         return connected;
 
-    // The unit texts come from the meter's unit codes: read them when a value needs one.
+    // The unit texts come from the meter's unit codes: read them when a value needs one. Nothing was
+    // set on this link, so the reads need no settle wait first.
     bool needsUnits = false;
     for (int p : parameters) {
         const int kind = DictionaryEntry(tables, p).UnitKind;
         needsUnits |= kind != UnitKindNone && kind != UnitKindLiteral && !IsTextParameter(tables, p);
     }
     if (needsUnits && !session.arguments.raw)
-        RefreshUnits(app);
+        ReadUnits(app);
 
     bool allRead = true;
     QJsonArray values;

@@ -124,7 +124,6 @@ int RunLog(CliSession& session) {
     QEventLoop loop;
     StopSignals stop;
     qint64 samples = 0;
-    QObject::connect(&run, &DataLogRun::RecentLinesChanged, &loop, [&] { ++samples; });
 
     const bool terminal = CliSession::OutputIsTerminal();
     QElapsedTimer clock;
@@ -142,6 +141,11 @@ int RunLog(CliSession& session) {
                  QStringLiteral("  samples %1 ").arg(samples) + values +
                  QStringLiteral("  next save in %1 s").arg(nextSave));
     };
+    // Each sample shows at once, so the line tells when the samples were taken.
+    QObject::connect(&run, &DataLogRun::RecentLinesChanged, &loop, [&] {
+        ++samples;
+        progress();
+    });
 
     QTimer readings;
     readings.setInterval(1000);

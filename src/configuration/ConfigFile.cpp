@@ -20,8 +20,6 @@ const QString FilenameKey = QStringLiteral("Filename");
 const QString ReadErrorText = QStringLiteral("Error detected while reading the file");
 
 constexpr int Attempts = 3;
-constexpr int ReadBackDelayMs = 200;
-constexpr int LinePauseMs = 1;
 
 QString ProposedPath(AppState& app) {
     return ProposedConfigPath(app.Settings().GetSetting(SettingsSection, FilenameKey), app.run.LogonUserName,
@@ -50,7 +48,7 @@ bool FolderReadyFor(AppState& app, const QString& path) {
 bool ReplayLine(AppState& app, const ConfigLineRequests& requests, QString& lastReply) {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         SetSetting(app, requests.set);
-        app.Link().TimedWait(ReadBackDelayMs);
+        app.Link().TimedWait(ConfigReadBackDelayMs);
         lastReply = Exchange(app, requests.readBack);
         if (ReadBackConfirms(requests.fileValue, lastReply))
             return true;
@@ -175,7 +173,7 @@ ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, C
             result.unconfirmed.append(line);
             screen.LineNotConfirmed(app.Ask(), line, lastReply);
         }
-        app.Link().TimedWait(LinePauseMs);
+        app.Link().TimedWait(ConfigLinePauseMs);
     }
     file.Close();
     screen.HideProgress();

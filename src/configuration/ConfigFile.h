@@ -60,6 +60,11 @@ struct ConfigSaveResult {
 ConfigSaveResult WriteConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
                                         ConfigFileScreen& screen);
 
+// The waits of a replayed line besides its set request's own settle waits: before the read-back,
+// and after the line.
+inline constexpr int ConfigReadBackDelayMs = 200;
+inline constexpr int ConfigLinePauseMs = 1;
+
 struct ConfigRecallResult {
     bool opened = false;     // false: nothing was sent
     int lines = 0;           // the lines replayed (a malformed one included)

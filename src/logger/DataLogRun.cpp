@@ -26,6 +26,9 @@ QString OverwriteQuestion(const QString& fileName) {
 
 DataLogRun::DataLogRun(AppState& app) : app(app) {
     Timer_log.setInterval(1000);
+    // A coarse timer may move a tick by up to a twentieth of its interval: samples stay on their
+    // one-second grid.
+    Timer_log.setTimerType(Qt::PreciseTimer);
     Timer_save_to_file.setInterval(30000);
     connect(&Timer_log, &QTimer::timeout, this, &DataLogRun::Timer_log_Timer);
     connect(&Timer_save_to_file, &QTimer::timeout, this, &DataLogRun::Timer_save_to_file_Timer);
