@@ -1,6 +1,7 @@
 #include "platform/Workbook.h"
 
 #include "platform/EventWait.h"
+#include "platform/WorkbookLibraries.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
@@ -9,9 +10,6 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QTemporaryFile>
-
-#include <xlsxwriter.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -125,16 +123,16 @@ QByteArray RootElementName(const QByteArray& head) {
 
 // Reads one member of the zip to its end; libzip inflates it and checks its size and CRC on the
 // way. An XML part must also end with its root element's end tag.
-QString CheckZipMember(zip_t* archive, zip_uint64_t index) {
+QString CheckZipMember(const ZipCalls& zip, zip_t* archive, zip_uint64_t index) {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
+    zip.zip_stat_init(&stat);
+    if (zip.zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
         return QStringLiteral("the file's directory is damaged");
     const QString name = QString::fromUtf8(stat.name);
 
-    zip_file_t* member = zip_fopen_index(archive, index, 0);
+    zip_file_t* member = zip.zip_fopen_index(archive, index, 0);
     if (member == nullptr) {
-        if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_COMPNOTSUPP)
+        if (zip.zip_error_code_zip(zip.zip_get_error(archive)) == ZIP_ER_COMPNOTSUPP)
             return QStringLiteral("cannot check %1").arg(name);
         return QStringLiteral("%1 has no local header").arg(name);
     }
@@ -143,7 +141,7 @@ QString CheckZipMember(zip_t* archive, zip_uint64_t index) {
     zip_uint64_t read = 0;
     std::array<char, 65536> buffer{};
     zip_int64_t count = 0;
-    while ((count = zip_fread(member, buffer.data(), buffer.size())) > 0) {
+    while ((count = zip.zip_fread(member, buffer.data(), buffer.size())) > 0) {
         read += static_cast<zip_uint64_t>(count);
         if (head.size() < 512)
             head.append(buffer.data(), static_cast<qsizetype>(std::min<zip_int64_t>(count, 512)));
@@ -151,8 +149,8 @@ QString CheckZipMember(zip_t* archive, zip_uint64_t index) {
         if (tail.size() > 512)
             tail = tail.right(512);
     }
-    const int error = count < 0 ? zip_error_code_zip(zip_file_get_error(member)) : ZIP_ER_OK;
-    zip_fclose(member);
+    const int error = count < 0 ? zip.zip_error_code_zip(zip.zip_file_get_error(member)) : ZIP_ER_OK;
+    zip.zip_fclose(member);
     switch (error) {
     case ZIP_ER_OK:
         break;
@@ -182,8 +180,13 @@ QString CheckZipMember(zip_t* archive, zip_uint64_t index) {
 // finished file is read back before it may replace a good one. The local headers must agree with
 // the directory, and every member must inflate to its size and CRC.
 QString CheckWrittenWorkbook(const QString& path) {
+    QString missing;
+    const ZipCalls* library = ZipLibrary(missing);
+    if (library == nullptr)
+        return QStringLiteral("the file cannot be checked: ") + missing;
+    const ZipCalls& zip = *library;
     int error = ZIP_ER_OK;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* archive = zip.zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive == nullptr) {
         switch (error) {
         case ZIP_ER_NOZIP:
@@ -192,20 +195,20 @@ QString CheckWrittenWorkbook(const QString& path) {
             return QStringLiteral("the file's directory is damaged");
         default: {
             zip_error_t reason;
-            zip_error_init_with_code(&reason, error);
-            const QString text = QString::fromUtf8(zip_error_strerror(&reason));
-            zip_error_fini(&reason);
+            zip.zip_error_init_with_code(&reason, error);
+            const QString text = QString::fromUtf8(zip.zip_error_strerror(&reason));
+            zip.zip_error_fini(&reason);
             return text;
         }
         }
     }
     QString problem;
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    const zip_int64_t entries = zip.zip_get_num_entries(archive, 0);
     if (entries <= 0)
         problem = QStringLiteral("the file was not written completely");
     for (zip_int64_t i = 0; i < entries && problem.isEmpty(); ++i)
-        problem = CheckZipMember(archive, static_cast<zip_uint64_t>(i));
-    zip_discard(archive);
+        problem = CheckZipMember(zip, archive, static_cast<zip_uint64_t>(i));
+    zip.zip_discard(archive);
     return problem;
 }
 
@@ -224,23 +227,24 @@ bool FlushToDisk(const QString& path) {
 }
 
 // The cells in row order, as libxlsxwriter's constant-memory mode wants them.
-lxw_error WriteCells(lxw_workbook* book, lxw_worksheet* sheet, const Workbook::Content& content) {
+lxw_error WriteCells(const XlsxWriterCalls& xlsx, lxw_workbook* book, lxw_worksheet* sheet,
+                     const Workbook::Content& content) {
     std::vector<lxw_format*> formats(content.styles.size(), nullptr);
     for (std::size_t i = 1; i < content.styles.size(); ++i) {
         const CellStyle& style = content.styles[i];
-        lxw_format* format = workbook_add_format(book);
+        lxw_format* format = xlsx.workbook_add_format(book);
         if (format == nullptr)
             return LXW_ERROR_MEMORY_MALLOC_FAILED;
         if (style.centred)
-            format_set_align(format, LXW_ALIGN_CENTER);
+            xlsx.format_set_align(format, LXW_ALIGN_CENTER);
         if (!style.numberFormat.isEmpty())
-            format_set_num_format(format, style.numberFormat.toUtf8().constData());
+            xlsx.format_set_num_format(format, style.numberFormat.toUtf8().constData());
         formats[i] = format;
     }
 
     for (const auto& [column, width] : content.columnWidths) {
         const auto index = static_cast<lxw_col_t>(column - 1);
-        if (lxw_error error = worksheet_set_column(sheet, index, index, width, nullptr))
+        if (lxw_error error = xlsx.worksheet_set_column(sheet, index, index, width, nullptr))
             return error;
     }
 
@@ -257,10 +261,10 @@ lxw_error WriteCells(lxw_workbook* book, lxw_worksheet* sheet, const Workbook::C
                 const auto col = static_cast<lxw_col_t>(column);
                 lxw_error error = LXW_NO_ERROR;
                 if (cell.kind == CellKind::Number)
-                    error = worksheet_write_number(sheet, row, col, cell.number, format);
+                    error = xlsx.worksheet_write_number(sheet, row, col, cell.number, format);
                 else if (cell.kind == CellKind::Text)
-                    error = worksheet_write_string(sheet, row, col,
-                                                   content.texts[cell.text].toUtf8().constData(), format);
+                    error = xlsx.worksheet_write_string(
+                        sheet, row, col, content.texts[cell.text].toUtf8().constData(), format);
                 if (error != LXW_NO_ERROR)
                     return error;
             }
@@ -306,19 +310,25 @@ WorkbookResult WriteWorkbookFile(const Workbook::Content& content, const QString
     };
 #endif
 
+    QString missing;
+    const XlsxWriterCalls* library = XlsxWriterLibrary(missing);
+    if (library == nullptr)
+        return discard(QStringLiteral("the workbook cannot be written: ") + missing);
+    const XlsxWriterCalls& xlsx = *library;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray encodedPath = QFile::encodeName(temporaryPath);
-    lxw_workbook* book = workbook_new_opt(encodedPath.constData(), &options);
+    lxw_workbook* book = xlsx.workbook_new_opt(encodedPath.constData(), &options);
     if (book == nullptr)
         return discard(QStringLiteral("the workbook could not be created"));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_error error = sheet == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : WriteCells(book, sheet, content);
-    const lxw_error closeError = workbook_close(book);
+    lxw_worksheet* sheet = xlsx.workbook_add_worksheet(book, nullptr);
+    lxw_error error =
+        sheet == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : WriteCells(xlsx, book, sheet, content);
+    const lxw_error closeError = xlsx.workbook_close(book);
     if (error == LXW_NO_ERROR)
         error = closeError;
     if (error != LXW_NO_ERROR)
-        return discard(QString::fromUtf8(lxw_strerror(error)));
+        return discard(QString::fromUtf8(xlsx.lxw_strerror(error)));
     if (const QString problem = CheckWrittenWorkbook(temporaryPath); !problem.isEmpty())
         return discard(problem);
     if (!FlushToDisk(temporaryPath))
