@@ -4,7 +4,8 @@
 
 namespace {
 
-// Opens a library by the run-time name of the version this program was built against.
+// A library opened by the run-time name of the version this program was built against, and kept
+// open for the program's life so that its calls stay valid.
 class OpenedLibrary {
 public:
     explicit OpenedLibrary(const char* soname)
@@ -12,7 +13,6 @@ public:
         if (handle == nullptr)
             error = QString::fromLocal8Bit(dlerror());
     }
-    // Kept open for the program's life: the calls stay valid.
 
     template <typename Call> void Resolve(Call& call, const char* name) {
         if (handle == nullptr)
@@ -28,62 +28,44 @@ public:
     QString error;
 };
 
-#define NORIX_RESOLVE(library, calls, name) library.Resolve(calls.name, #name)
-
-struct LoadedXlsxWriter {
-    XlsxWriterCalls calls{};
+template <typename Calls> struct LoadedLibrary {
+    Calls calls;
     QString error;
-    LoadedXlsxWriter() {
-        OpenedLibrary library(NORIX_XLSXWRITER_SONAME);
-        NORIX_RESOLVE(library, calls, workbook_new_opt);
-        NORIX_RESOLVE(library, calls, workbook_add_worksheet);
-        NORIX_RESOLVE(library, calls, workbook_add_format);
-        NORIX_RESOLVE(library, calls, workbook_close);
-        NORIX_RESOLVE(library, calls, format_set_align);
-        NORIX_RESOLVE(library, calls, format_set_num_format);
-        NORIX_RESOLVE(library, calls, worksheet_set_column);
-        NORIX_RESOLVE(library, calls, worksheet_write_number);
-        NORIX_RESOLVE(library, calls, worksheet_write_string);
-        NORIX_RESOLVE(library, calls, lxw_strerror);
-        error = library.error;
-    }
 };
 
-struct LoadedZip {
-    ZipCalls calls{};
-    QString error;
-    LoadedZip() {
-        OpenedLibrary library(NORIX_LIBZIP_SONAME);
-        NORIX_RESOLVE(library, calls, zip_open);
-        NORIX_RESOLVE(library, calls, zip_get_num_entries);
-        NORIX_RESOLVE(library, calls, zip_discard);
-        NORIX_RESOLVE(library, calls, zip_stat_init);
-        NORIX_RESOLVE(library, calls, zip_stat_index);
-        NORIX_RESOLVE(library, calls, zip_fopen_index);
-        NORIX_RESOLVE(library, calls, zip_fread);
-        NORIX_RESOLVE(library, calls, zip_fclose);
-        NORIX_RESOLVE(library, calls, zip_get_error);
-        NORIX_RESOLVE(library, calls, zip_file_get_error);
-        NORIX_RESOLVE(library, calls, zip_error_code_zip);
-        NORIX_RESOLVE(library, calls, zip_error_init_with_code);
-        NORIX_RESOLVE(library, calls, zip_error_strerror);
-        NORIX_RESOLVE(library, calls, zip_error_fini);
-        error = library.error;
-    }
-};
+#define NORIX_RESOLVE_CALL(name) library.Resolve(loaded.calls.name, #name);
 
-#undef NORIX_RESOLVE
+LoadedLibrary<XlsxWriterCalls> LoadXlsxWriter() {
+    LoadedLibrary<XlsxWriterCalls> loaded;
+    OpenedLibrary library(NORIX_XLSXWRITER_SONAME);
+    NORIX_XLSXWRITER_CALLS(NORIX_RESOLVE_CALL)
+    loaded.error = library.error;
+    return loaded;
+}
 
-} // namespace
+LoadedLibrary<ZipCalls> LoadZip() {
+    LoadedLibrary<ZipCalls> loaded;
+    OpenedLibrary library(NORIX_LIBZIP_SONAME);
+    NORIX_ZIP_CALLS(NORIX_RESOLVE_CALL)
+    loaded.error = library.error;
+    return loaded;
+}
 
-const XlsxWriterCalls* XlsxWriterLibrary(QString& error) {
-    static const LoadedXlsxWriter loaded;
+#undef NORIX_RESOLVE_CALL
+
+template <typename Calls> const Calls* Available(const LoadedLibrary<Calls>& loaded, QString& error) {
     error = loaded.error;
     return loaded.error.isEmpty() ? &loaded.calls : nullptr;
 }
 
+} // namespace
+
+const XlsxWriterCalls* XlsxWriterLibrary(QString& error) {
+    static const LoadedLibrary<XlsxWriterCalls> loaded = LoadXlsxWriter();
+    return Available(loaded, error);
+}
+
 const ZipCalls* ZipLibrary(QString& error) {
-    static const LoadedZip loaded;
-    error = loaded.error;
-    return loaded.error.isEmpty() ? &loaded.calls : nullptr;
+    static const LoadedLibrary<ZipCalls> loaded = LoadZip();
+    return Available(loaded, error);
 }
