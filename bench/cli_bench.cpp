@@ -194,7 +194,8 @@ ChildRun RunCli(const Installation& installation, const std::vector<std::string>
     return run;
 }
 
-// The median time of one exchange of the link in a running program, on the same meter.
+// The median time of one exchange of the link in a running program, on the same meter; 0 when an
+// exchange failed.
 double TransactSeconds(const std::string& device, int exchanges) {
     BenchApp bench(QString::fromStdString(device));
     AppState& app = bench.App();
@@ -205,7 +206,8 @@ double TransactSeconds(const std::string& device, int exchanges) {
         QElapsedTimer timer;
         timer.start();
         QString reply;
-        app.Link().Transact(QStringLiteral("R 000\r"), reply);
+        if (!app.Link().Transact(QStringLiteral("R 000\r"), reply))
+            return 0;
         if (i >= 10) // the first few wake a cold meter
             times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
@@ -251,6 +253,10 @@ int main(int argc, char* argv[]) {
 
     // ---- read ----
     const double transact = TransactSeconds(device, 200);
+    if (transact <= 0) {
+        std::fprintf(stderr, "the link got no reply from the meter on %s\n", device.c_str());
+        return 1;
+    }
     std::vector<double> walls;
     std::vector<double> startUps;
     std::vector<double> beforeFirst;
