@@ -85,6 +85,14 @@ class TestDataLogger : public QObject {
         return {window->Combo_hr->currentText(), window->Combo_min->currentText(),
                 window->Combo_sec->currentText()};
     }
+    // Logging started from the window into logPath, on `rows` read once, at `sampleTime` seconds.
+    void StartLogging(const QString& sampleTime, std::initializer_list<int> rows) {
+        Configure(sampleTime, logPath);
+        Open();
+        Choose(rows);
+        window->tmrUpdateGrid_Timer();
+        window->btnDataLogEnable->click();
+    }
     // The logging timers are driven by hand from here on.
     void HoldLoggingTimers() {
         Run().Timer_log.stop();
@@ -492,11 +500,7 @@ private slots:
     void selectDuringARunAsksBeforeOverwriting_data() { overwriteQuestion_data(); }
     void selectDuringARunAsksBeforeOverwriting() {
         QFETCH(MsgAnswer, answer);
-        Configure(QStringLiteral("5"), logPath);
-        Open();
-        Choose({FlowRow});
-        window->tmrUpdateGrid_Timer();
-        window->btnDataLogEnable->click();
+        StartLogging(QStringLiteral("5"), {FlowRow});
         VerifyLoggingOn();
         HoldLoggingTimers();
         const QString other = rig->folder.filePath(QStringLiteral("kept.xlsx"));
@@ -531,11 +535,7 @@ private slots:
     // The program ends at once after its last save; a stop's own last save still being written
     // beneath that moment is waited for, so no half-written file is left beside the workbook.
     void programEndWaitsForTheStopsLastSave() {
-        Configure(QStringLiteral("1"), logPath);
-        Open();
-        Choose({FlowRow});
-        window->tmrUpdateGrid_Timer();
-        window->btnDataLogEnable->click();
+        StartLogging(QStringLiteral("1"), {FlowRow});
         HoldLoggingTimers();
 
         // A sample arrives while the stop's periodic save is written, so the stop saves once more.
@@ -562,11 +562,7 @@ private slots:
     }
 
     void failedSavesAreReportedAndLoggingGoesOn() {
-        Configure(QStringLiteral("1"), logPath);
-        Open();
-        Choose({FlowRow});
-        window->tmrUpdateGrid_Timer();
-        window->btnDataLogEnable->click();
+        StartLogging(QStringLiteral("1"), {FlowRow});
         HoldLoggingTimers();
         rig->prompts.shown.clear();
 
@@ -600,11 +596,7 @@ private slots:
     }
 
     void theRunOutlivesTheWindow() {
-        Configure(QStringLiteral("1"), logPath);
-        Open();
-        Choose({FlowRow, TotalRow});
-        window->tmrUpdateGrid_Timer();
-        window->btnDataLogEnable->click();
+        StartLogging(QStringLiteral("1"), {FlowRow, TotalRow});
         HoldLoggingTimers();
 
         // The close box and Exit are refused while logging.
