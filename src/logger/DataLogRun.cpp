@@ -99,23 +99,15 @@ void DataLogRun::Timer_log_Timer() {
 
 void DataLogRun::WriteHeader(int row) {
     const LoggerState& state = app.logger;
-    if (csv) {
-        QStringList titles{QStringLiteral("Time Stamp"), QStringLiteral("Time (sec)")};
-        for (int i = 0; i < state.SelectedCount && i < static_cast<int>(state.SelectedParameters.size()); ++i)
-            titles.append(LogColumnTitle(app.parameterTables, app.units,
-                                         state.SelectedParameters[static_cast<std::size_t>(i)]));
-        csv->AddRow(titles);
-        return;
-    }
-    if (!workbook)
-        return;
-    workbook->SetText(row, 1, QStringLiteral("Time Stamp"), Centred);
-    workbook->SetText(row, 2, QStringLiteral("Time (sec)"), Centred);
+    QStringList titles{QStringLiteral("Time Stamp"), QStringLiteral("Time (sec)")};
     for (int i = 0; i < state.SelectedCount && i < static_cast<int>(state.SelectedParameters.size()); ++i)
-        workbook->SetText(row, i + 3,
-                          LogColumnTitle(app.parameterTables, app.units,
-                                         state.SelectedParameters[static_cast<std::size_t>(i)]),
-                          Centred);
+        titles.append(LogColumnTitle(app.parameterTables, app.units,
+                                     state.SelectedParameters[static_cast<std::size_t>(i)]));
+    if (csv)
+        csv->AddRow(titles);
+    else if (workbook)
+        for (int column = 1; column <= titles.size(); ++column)
+            workbook->SetText(row, column, titles[column - 1], Centred);
 }
 
 void DataLogRun::TakeSample() {
