@@ -11,6 +11,7 @@
 #include "configuration/ConfigScreenRules.h"
 #include "link/Frames.h"
 #include "link/MeterLink.h"
+#include "logger/CsvLog.h"
 #include "platform/InstallationSettings.h"
 #include "platform/PortDirectory.h"
 #include "platform/SerialPort.h"

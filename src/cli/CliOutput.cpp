@@ -16,15 +16,6 @@ QString JsonText(const QJsonValue& value) {
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
-QString CsvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString ReplyValue(const QString& reply) {
     return ReplyValueFromSecondSpace(reply).mid(1);
 }

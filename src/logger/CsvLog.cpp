@@ -6,15 +6,8 @@
 
 void CsvLog::AddRow(const QStringList& fields) {
     QStringList quoted;
-    for (const QString& field : fields) {
-        if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))) {
-            QString text = field;
-            text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            quoted.append(QLatin1Char('"') + text + QLatin1Char('"'));
-        } else {
-            quoted.append(field);
-        }
-    }
+    for (const QString& field : fields)
+        quoted.append(CsvField(field));
     pending += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
@@ -31,6 +24,15 @@ WorkbookResult CsvLog::Save(const QString& fileName) {
     pending.clear();
     savedFile = fileName;
     return {true, {}};
+}
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 bool IsCsvFileName(const QString& path) {

@@ -24,5 +24,8 @@ private:
     QString savedFile;
 };
 
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+QString CsvField(const QString& text);
+
 // Whether a log file is written as text rather than as a workbook.
 bool IsCsvFileName(const QString& path);
