@@ -1,12 +1,11 @@
 // norix-cli as a technician's script runs it: the real binary, no display, against the meter
 // emulator over a pty.
 #include "cal/CalLog.h"
-#include "cal/CertificateTemplate.h"
 #include "configuration/ConfigFile.h"
 #include "configuration/ConfigScreenRules.h"
 #include "logger/XlsxReadBack.h"
 #include "platform/SerialPort.h"
-#include "support/TestRig.h"
+#include "support/CliRig.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,18 +15,9 @@
 
 #include <csignal>
 
-#include <sys/prctl.h>
-
 namespace {
 
-const QString TemplatePassword = QStringLiteral("tpl739");
-const QString CertificatePassword = QStringLiteral("crt48261");
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 class QuietScreen : public ConfigFileScreen {
 public:
@@ -43,96 +33,26 @@ public:
 class TestCli : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home;
-    TestRig rig;
-    QString cli;
+    CliRig cliRig;
+    TestRig& rig = cliRig.rig;
 
-    QString Path(const QString& name) const { return home.filePath(name); }
-
-    // The installed layout: bin/norix-cli beside ../etc/norixview/installation.conf, with the
-    // certificate template beside the executable; settings and home folder of its own.
-    void Install() {
-        QVERIFY(QDir().mkpath(Path("bin")) && QDir().mkpath(Path("etc/norixview")) &&
-                QDir().mkpath(Path("home")));
-        cli = Path("bin/norix-cli");
-        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/norix-cli", cli));
-        QFile installation(Path("etc/norixview/installation.conf"));
-        QVERIFY(installation.open(QIODevice::WriteOnly));
-        installation.write(
-            QStringLiteral("ServiceCode = %1\nFactoryPassword = %2\nSaveRestoreCode = %3\n"
-                           "Level1Code = %4\nTemplatePassword = %5\nCertificatePassword = %6\n")
-                .arg(TestSecrets::ServiceCode, TestSecrets::FactoryPassword, TestSecrets::SaveRestoreCode,
-                     TestSecrets::Level1Code, TemplatePassword, CertificatePassword)
-                .toUtf8());
-        installation.close();
-        QVERIFY(installation.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QVERIFY(
-            WriteCertificateTemplate(Path("bin/cal_certificate_template.fods"), TemplatePassword, nullptr));
-    }
-
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-        environment.insert("XDG_CONFIG_HOME", Path("config"));
-        environment.insert("HOME", Path("home"));
-        return environment;
-    }
-
+    QString Path(const QString& name) const { return cliRig.Path(name); }
     void Start(QProcess& process, const QStringList& arguments, const QString& input = {}) {
-        process.setProcessEnvironment(Environment());
-        // A test run that is killed must not leave a logging run polling a port that a later
-        // test's meter gets.
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.start(cli, arguments);
-        QVERIFY(process.waitForStarted());
-        if (!input.isNull())
-            process.write(input.toUtf8());
-        process.closeWriteChannel();
+        QVERIFY(cliRig.Start(process, arguments, input));
     }
-
-    Run Finish(QProcess& process, int timeoutMs = 120000) {
-        Run run;
-        if (!process.waitForFinished(timeoutMs))
-            process.kill();
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-
-    Run Cli(const QStringList& arguments, const QString& input = {}) {
-        QProcess process;
-        Start(process, arguments, input);
-        return Finish(process);
-    }
-
-    long RequestCount(const std::string& request) const {
-        const std::vector<std::string> requests = rig.Requests();
-        return std::count(requests.begin(), requests.end(), request);
-    }
-
-    static QString Password() { return TestSecrets::UserPassword + "\n"; }
-    static QString SaveRestore() { return TestSecrets::SaveRestoreCode + "\n"; }
-
-    QString ReadFile(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-    }
+    Run Finish(QProcess& process) { return cliRig.Finish(process); }
+    Run Cli(const QStringList& arguments, const QString& input = {}) { return cliRig.Cli(arguments, input); }
+    long RequestCount(const std::string& request) const { return cliRig.RequestCount(request); }
+    static QString Password() { return CliRig::Password(); }
+    static QString SaveRestore() { return CliRig::SaveRestore(); }
+    static QString ReadFile(const QString& path) { return CliRig::ReadFile(path); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(home.isValid());
-        Install();
         emu::Options options = TestSecrets::MeterOptions();
         options.passwords[TestSecrets::SaveRestoreCode.toStdString()] = 2;
         options.calSeconds = 2;
-        QVERIFY(rig.StartMeter(5, options));
-        // COM5 is the meter, as the windows' settings map it.
-        SettingsStore settings(Path("config/NorixView/NorixView.ini"));
-        settings.SaveSetting("Port Devices", "COM5", rig.MeterLinkPath());
-        settings.SaveSetting("Comm Settings", "USBPort", "5");
+        QVERIFY(cliRig.Install(options));
     }
 
     void init() {
