@@ -4,6 +4,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/InstallationSettings.h"
+#include "platform/ListWheel.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtPrompts.h"
 #include "platform/SettingsStore.h"
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(VersionText());
     // The program ends only by Exit or the main window's close box.
     QApplication::setQuitOnLastWindowClosed(false);
+    KeepWheelOffUnfocusedLists(application);
 
     QCommandLineParser options;
     options.setApplicationDescription(

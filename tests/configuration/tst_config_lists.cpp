@@ -2,9 +2,11 @@
 // sends, what the screen shows after the meter's read-back, and the gas mix check.
 #include "configuration/ConfigScreenFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include <map>
 
@@ -66,6 +68,53 @@ private slots:
         QCOMPARE(f.screen->Combo_flo_unit->currentIndex(), position);
         QCOMPARE(f.screen->Text_cutoff->text().section(' ', 1), unit);
         QCOMPARE(f.screen->Text_maxflo->text().section(' ', -1), unit);
+    }
+
+    // A wheel turned over a list the technician has not clicked or tabbed into goes on to the page
+    // (which scrolls): the list keeps its entry and nothing is sent. In a focused list the wheel
+    // chooses as before.
+    void wheelChangesOnlyAFocusedList_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("flow unit") << "flow unit";
+        QTest::newRow("4-20 mA") << "4-20 mA";
+        QTest::newRow("display line") << "display line";
+        QTest::newRow("gas") << "gas";
+    }
+    void wheelChangesOnlyAFocusedList() {
+        QFETCH(QString, list);
+        QVERIFY(OpenQuiet());
+        const std::map<QString, QComboBox*> lists{{"flow unit", f.screen->Combo_flo_unit},
+                                                  {"4-20 mA", f.screen->Combo_420_data_select},
+                                                  {"display line", f.screen->Combo_dsp1l1},
+                                                  {"gas", f.screen->Combo_gas_select}};
+        QComboBox* box = lists.at(list);
+        QVERIFY(box->isEnabled());
+        const int before = box->currentIndex();
+        // Towards the list's other end, so the wheel has an entry to move to.
+        const int notch = before + 1 < box->count() ? -120 : 120;
+        const auto turnWheel = [box, notch] {
+            const QPointF middle = QRectF(box->rect()).center();
+            QWheelEvent wheel(middle, box->mapToGlobal(middle), QPoint(), QPoint(0, notch), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+            return wheel.isAccepted();
+        };
+
+        QVERIFY(!box->hasFocus());
+        const bool taken = turnWheel();
+        QCOMPARE(box->currentIndex(), before);
+        QCOMPARE(f.Sent(), QStringList());
+        QVERIFY(!taken); // handed on to the page
+        // A wheel over it never gives it focus either.
+        QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+
+        f.screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.screen));
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        turnWheel();
+        QVERIFY(box->currentIndex() != before);
+        QVERIFY(!f.Sent().isEmpty());
     }
 
     // The screen showing the meter's units is not a choice: a flow code the list shows as SCFM

@@ -1,7 +1,10 @@
 #include "support/TestRig.h"
 
 #include "link/MeterLink.h"
+#include "platform/ListWheel.h"
 #include "platform/SerialPort.h"
+
+#include <QCoreApplication>
 
 QString ScriptedPrompts::InputBox(const QString& prompt, const QString& title, const QString& preset,
                                   bool masked) {
@@ -62,6 +65,9 @@ TestRig::TestRig() : settings(folder.filePath(QStringLiteral("settings.ini"))) {
     platform.userName = [] { return QStringLiteral("technician"); };
     platform.endProgram = [this] { ++endProgramCalls; };
     app = std::make_unique<AppState>(platform);
+    // The windows under test get the program's rules for every list, as main() sets them.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        KeepWheelOffUnfocusedLists(*application);
 }
 
 TestRig::~TestRig() {
