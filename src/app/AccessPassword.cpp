@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/BrandProfile.h"
+#include "link/Frames.h"
 #include "link/MeterLink.h"
 #include "platform/InstallationSettings.h"
 #include "platform/Prompts.h"
@@ -32,6 +33,13 @@ bool EnterAndCheckPassword(AppState& app) {
             app.Ask().InputBox(QStringLiteral("Enter Password:"), PasswordPromptTitle, QString(), true);
     if (password.isEmpty())
         return false;
+    // A text the link cannot carry would fail every attempt and read as a meter that does not
+    // answer; nothing is sent and the next guarded command asks again.
+    if (const QString refusal = TypedValueRefusal(password); !refusal.isEmpty()) {
+        app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning);
+        run.EnteredPassword = QStringLiteral("-");
+        return false;
+    }
 
     const InstallationSettings& installation = *app.platform.installation;
     const std::optional<QString> serviceCode = installation.Value(InstallationKey::ServiceCode);

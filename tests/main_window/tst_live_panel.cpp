@@ -250,6 +250,32 @@ private slots:
         QCOMPARE(App().run.EnteredPassword, QStringLiteral("-"));
     }
 
+    // A password the link cannot carry is never sent: the prompt says why instead of blaming the
+    // meter, and the next guarded command asks again.
+    void unsendablePassword_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("outside Latin-1")
+            << QStringLiteral("pass\u20AC1")
+            << "The value contains a character that cannot be sent to the meter (only the letters, digits "
+               "and signs of Western European text can be). Nothing was sent.";
+        QTest::newRow("line end") << QStringLiteral("pass\n1")
+                                  << "The value contains a line break, which the meter cannot take. "
+                                     "Nothing was sent.";
+    }
+    void unsendablePassword() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        rig->prompts.inputAnswers = {typed, TestSecrets::UserPassword};
+        QVERIFY(!PassGuard(App()));
+        QCOMPARE(rig->prompts.Messages(), QStringList{message});
+        QVERIFY(rig->Requests().empty());
+        QCOMPARE(App().run.EnteredPassword, QStringLiteral("-"));
+
+        QVERIFY(PassGuard(App()));
+        QCOMPARE(App().run.EnteredPassword, TestSecrets::UserPassword);
+    }
+
     // The Simulation button asks the refresh timer to open the window; the timer stands aside while
     // the window loads and runs again afterwards.
     void simulationOpensFromTheTick() {
