@@ -1,5 +1,6 @@
 // The CAL window's certificate button over the window-free certificate procedure.
 #include "cal/Certificate.h"
+#include "platform/DesktopApplications.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -13,8 +14,11 @@ void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButto
                         const CertificateSetup& setup) {
     QPointer<QPushButton> button(certificateButton);
     CertificateSetup withViewer = setup;
-    if (!withViewer.openDocument)
+    if (!withViewer.openDocument) {
         withViewer.openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        if (!withViewer.hasViewer)
+            withViewer.hasViewer = DesktopCanShowFile;
+    }
     MakeCertificate(app, calLogFilename, withViewer, [button](bool enabled) {
         if (button)
             button->setEnabled(enabled);

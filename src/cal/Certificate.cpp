@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "cal/CalLog.h"
 #include "cal/CertificateTemplate.h"
+#include "configuration/FolderProcedures.h"
 #include "link/MeterLink.h"
 #include "platform/EventWait.h"
 #include "platform/InstallationSettings.h"
@@ -195,6 +196,13 @@ CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
         enableButton();
         return CertificateOutcome{};
     };
+    // The desktop's opening says yes whenever a launcher exists, even with nothing that can show
+    // the file: the document is opened only where a program for its kind is installed.
+    const auto show = [&setup](const QString& path) {
+        if (!setup.openDocument || (setup.hasViewer && !setup.hasViewer(path)))
+            return false;
+        return setup.openDocument(QUrl::fromLocalFile(path));
+    };
     if (buttonEnabled)
         buttonEnabled(false);
 
@@ -275,15 +283,17 @@ CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
     filledFile.close();
 
     ExportResult exported = ExportPdf(office, *work, filledPath, setup.exportTimeoutMs);
+    bool folderRefuses = false;
     if (exported.ok && !QFile::rename(exported.pdf, pdfPath)) {
         exported.ok = false;
         exported.reason = QStringLiteral("The PDF could not be written to %1.").arg(pdfPath);
+        folderRefuses = !FolderTakesTestFile(QFileInfo(pdfPath).path());
     }
     QDir(work->filePath(ProfileFolderName)).removeRecursively();
 
     if (exported.ok) {
         // Without a PDF viewer the certificate is still made; the technician must know where it is.
-        if (setup.openDocument && !setup.openDocument(QUrl::fromLocalFile(pdfPath)))
+        if (setup.openDocument && !show(pdfPath))
             app.Ask().MsgBox(
                 QStringLiteral("The certificate was saved as %1, but no program was found to open it.")
                     .arg(QDir::toNativeSeparators(pdfPath)),
@@ -302,9 +312,22 @@ CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
 
     // The technician corrects and prints the filled sheet by hand, so it opens unprotected, from
     // beside the log where it outlives the program.
+    const QString sheetPath = CertificateSheetPath(pdfPath);
+    if (folderRefuses)
+        return fail(QStringLiteral("The PDF could not be written to %1, and the filled certificate sheet "
+                                   "cannot be kept there either: the folder refuses new files.")
+                        .arg(QDir::toNativeSeparators(QFileInfo(pdfPath).path())));
+    const QFileInfo existingSheet(sheetPath);
+    if ((existingSheet.exists() || existingSheet.isSymLink()) &&
+        app.Ask().MsgBox(QStringLiteral("The filled certificate sheet %1 already exists. Do you want to "
+                                        "replace it?")
+                             .arg(QDir::toNativeSeparators(sheetPath)),
+                         MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
+        enableButton();
+        return {};
+    }
     const FilledCertificate editable =
         FillCertificate(templateDocument, *templatePassword, cells, std::nullopt);
-    const QString sheetPath = CertificateSheetPath(pdfPath);
     QSaveFile sheet(sheetPath);
     if (editable.problem != TemplateProblem::None || !sheet.open(QIODevice::WriteOnly) ||
         sheet.write(editable.document) != editable.document.size() || !sheet.commit()) {
@@ -312,7 +335,7 @@ CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
                         .arg(QDir::toNativeSeparators(sheetPath)),
                     editable.problem != TemplateProblem::None ? editable.detail : sheet.errorString());
     }
-    if (!setup.openDocument || !setup.openDocument(QUrl::fromLocalFile(sheetPath))) {
+    if (!show(sheetPath)) {
         app.Ask().MsgBox(
             QStringLiteral("The filled certificate sheet was saved as %1, but no program was found "
                            "to open it.")

@@ -26,6 +26,9 @@ struct CertificateSetup {
     // Shows a published PDF (or, after a failed export, the filled sheet) in the workstation's
     // viewer; false when nothing could be opened. None by default: the windows hand in the desktop's.
     std::function<bool(const QUrl&)> openDocument;
+    // Whether the workstation has a program that shows the file. The desktop's opening says yes
+    // whenever a launcher exists, so a document is opened only after this says yes. None: any.
+    std::function<bool(const QString& file)> hasViewer;
 
     static CertificateSetup Default();
 };
@@ -61,8 +64,8 @@ CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
                                    const std::function<void(bool enabled)>& buttonEnabled);
 
 // The CAL window's certificate button: the same, with the button, and with the workstation's
-// viewer for the PDF unless the setup names its own. The button may be null, and may go away while
-// the export runs.
+// viewer for the PDF, and the desktop's check for one, unless the setup names its own viewer. The
+// button may be null, and may go away while the export runs.
 void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton);
 void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
                         const CertificateSetup& setup);

@@ -197,6 +197,7 @@ struct CertificateFixture {
     QString capturePath;
     CertificateSetup setup;
     QList<QUrl> opened;
+    QStringList checked; // files asked about before opening
     QPushButton button;
 
     bool Start() {
@@ -247,6 +248,15 @@ struct CertificateFixture {
     void Make() {
         rig.meter->clearTranscript();
         MakeCalCertificate(*rig.app, logPath, &button, setup);
+    }
+
+    // The desktop as it is with a launcher but no program for the file's kind: opening still
+    // reports success.
+    void NoViewer() {
+        setup.hasViewer = [this](const QString& file) {
+            checked << file;
+            return false;
+        };
     }
 
     bool OfficeRan() const { return QFileInfo::exists(capturePath); }
@@ -501,11 +511,21 @@ private slots:
         }
     }
 
-    // The certificate is made even where no PDF viewer is installed, and the technician is told where.
+    // The certificate is made even where no PDF viewer is installed, and the technician is told
+    // where. The desktop's opening says yes whenever a launcher exists, viewer or not.
+    void noViewerSaysWhereTheCertificateIs_data() {
+        QTest::addColumn<bool>("launcher");
+        QTest::newRow("no launcher") << false;
+        QTest::newRow("a launcher, no program for PDFs") << true;
+    }
     void noViewerSaysWhereTheCertificateIs() {
+        QFETCH(bool, launcher);
         CertificateFixture fixture;
         QVERIFY(fixture.Start());
-        fixture.setup.openDocument = [](const QUrl&) { return false; };
+        if (launcher)
+            fixture.NoViewer();
+        else
+            fixture.setup.openDocument = [](const QUrl&) { return false; };
 
         fixture.Make();
 
@@ -514,6 +534,8 @@ private slots:
                  QStringList{
                      QStringLiteral("The certificate was saved as %1, but no program was found to open it.")
                          .arg(fixture.pdfPath)});
+        QVERIFY(fixture.opened.isEmpty());
+        QCOMPARE(fixture.checked, launcher ? QStringList{fixture.pdfPath} : QStringList{});
         QVERIFY(fixture.button.isEnabled());
     }
 
@@ -597,7 +619,7 @@ private slots:
         QVERIFY(fixture.UseOffice(office));
         fixture.setup.exportTimeoutMs = 500;
         if (!viewer)
-            fixture.setup.openDocument = [](const QUrl&) { return false; };
+            fixture.NoViewer();
         fixture.rig.prompts.messageAnswers << (view ? MsgAnswer::Yes : MsgAnswer::No);
 
         fixture.Make();
@@ -628,6 +650,59 @@ private slots:
         }
         // Disabled only while the office program holds the sheet.
         QCOMPARE(fixture.button.isEnabled(), !(view && viewer));
+    }
+
+    // "Yes" after a failed export asks before it replaces a sheet of an earlier export, and says
+    // so when the log's folder takes no files, where the sheet cannot be kept either.
+    void sheetBesideTheLog_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("an earlier sheet, replace it") << "earlier sheet" << true;
+        QTest::newRow("an earlier sheet, keep it") << "earlier sheet" << false;
+        QTest::newRow("the folder refuses files") << "folder refuses" << true;
+    }
+    void sheetBesideTheLog() {
+        QFETCH(QString, situation);
+        QFETCH(bool, replace);
+        CertificateFixture fixture;
+        QVERIFY(fixture.Start());
+        const QString question =
+            QStringLiteral("Error Detected in trying to created PDF, Do you want to view as Excel?");
+        QString sheetPath = fixture.rig.folder.filePath(QStringLiteral("log/NX104233_S_CAL_Cert.fods"));
+        QStringList messages{question};
+        if (situation == QLatin1String("folder refuses")) {
+            // The export itself works; the PDF cannot be moved beside the log. A root user too is
+            // refused new files in /proc.
+            fixture.logPath = QStringLiteral("/proc/CAL_log.txt");
+            sheetPath = QStringLiteral("/proc/NX104233_S_CAL_Cert.fods");
+            messages << QStringLiteral("The PDF could not be written to /proc, and the filled certificate "
+                                       "sheet cannot be kept there either: the folder refuses new files.");
+        } else {
+            QVERIFY(fixture.UseOffice("fail"));
+            QVERIFY(WriteAll(sheetPath, "earlier sheet"));
+            messages << QStringLiteral("The filled certificate sheet %1 already exists. Do you want to "
+                                       "replace it?")
+                            .arg(sheetPath);
+        }
+        fixture.rig.prompts.messageAnswers << MsgAnswer::Yes << (replace ? MsgAnswer::Yes : MsgAnswer::No);
+
+        fixture.Make();
+
+        QCOMPARE(fixture.rig.prompts.Messages(), messages);
+        if (situation == QLatin1String("folder refuses")) {
+            QVERIFY(!QFileInfo::exists(sheetPath));
+            QVERIFY(fixture.opened.isEmpty());
+            QVERIFY(fixture.button.isEnabled());
+        } else if (replace) {
+            QCOMPARE(ReadSheet(ReadAll(sheetPath), CertificateSheetName).cells.at("C13"),
+                     QStringLiteral("NX104233"));
+            QCOMPARE(fixture.opened, QList<QUrl>{QUrl::fromLocalFile(sheetPath)});
+            QVERIFY(!fixture.button.isEnabled());
+        } else {
+            QCOMPARE(ReadAll(sheetPath), QByteArray("earlier sheet"));
+            QVERIFY(fixture.opened.isEmpty());
+            QVERIFY(fixture.button.isEnabled());
+        }
     }
 
     void realExportWritesTheCertificate() {
