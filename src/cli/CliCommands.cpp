@@ -245,7 +245,8 @@ int RunWatch(CliSession& session) {
 namespace {
 
 QString RecallRefusedText(const ConfigFileCheck& check) {
-    return QStringLiteral("Error detected while reading the file, nothing was sent:\n") + ConfigCheckText(check);
+    return QStringLiteral("Error detected while reading the file, nothing was sent:\n") +
+           ConfigCheckText(check);
 }
 
 // The configuration procedures' progress on a terminal: "line k of 92", and the lines the meter did
@@ -272,7 +273,9 @@ public:
         PrintError(QStringLiteral("not confirmed: ") + line + QStringLiteral("  meter: ") +
                    (lastReply.isEmpty() ? QStringLiteral("(no reply)") : lastReply));
     }
-    void FileRefused(Prompts&, const ConfigFileCheck& check) override { PrintError(RecallRefusedText(check)); }
+    void FileRefused(Prompts&, const ConfigFileCheck& check) override {
+        PrintError(RecallRefusedText(check));
+    }
     bool StopRequested() override { return stop && stop->Received(); }
 
     const StopSignals* stop = nullptr;
@@ -376,7 +379,8 @@ int RunConfig(CliSession& session) {
     StopSignals stop;
     screen.stop = &stop;
     app.run.ConfigOwnsLink = true;
-    const ConfigRecallResult result = ReplayConfigurationFile(app, path, ConfigurationParameterList(), screen);
+    const ConfigRecallResult result =
+        ReplayConfigurationFile(app, path, ConfigurationParameterList(), screen);
     if (result.check.Passed())
         RefreshUnits(app);
     app.run.ConfigOwnsLink = false;
@@ -395,6 +399,8 @@ int RunConfig(CliSession& session) {
                      .arg(result.check.replayed)
                      .arg(result.unconfirmed.size()));
     else
-        PrintOut(QStringLiteral("%1 lines sent, %2 not confirmed\n").arg(result.lines).arg(result.unconfirmed.size()));
+        PrintOut(QStringLiteral("%1 lines sent, %2 not confirmed\n")
+                     .arg(result.lines)
+                     .arg(result.unconfirmed.size()));
     return result.unconfirmed.isEmpty() && !result.stopped ? ExitDone : ExitRefused;
 }

@@ -136,10 +136,9 @@ ConfigSaveResult WriteConfigurationFile(AppState& app, const QString& path, cons
     // A file with a setting missing is no copy of the meter: the previous file is worth more.
     if (!unanswered.isEmpty()) {
         screen.HideProgress();
-        return {false,
-                QStringLiteral("The meter did not answer every read; the configuration was not saved to "),
-                QStringLiteral("No answer for parameters ") + unanswered.join(QStringLiteral(", ")),
-                unanswered};
+        return {
+            false, QStringLiteral("The meter did not answer every read; the configuration was not saved to "),
+            QStringLiteral("No answer for parameters ") + unanswered.join(QStringLiteral(", ")), unanswered};
     }
     const bool written = file.Commit();
     screen.HideProgress();

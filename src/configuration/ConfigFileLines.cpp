@@ -27,7 +27,8 @@ bool IsDigits(const QString& text) {
 QString ShownLine(const QString& line, bool withValue) {
     QString shown;
     const qsizetype secondSpace = line.indexOf(QLatin1Char(' '), 2);
-    const QString kept = withValue || secondSpace < 0 ? line : line.left(secondSpace) + QStringLiteral(" ...");
+    const QString kept =
+        withValue || secondSpace < 0 ? line : line.left(secondSpace) + QStringLiteral(" ...");
     for (const QChar c : kept)
         shown += IsControlCharacter(c) ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
                                        : QString(c);
@@ -66,14 +67,16 @@ QString ConfigLineRefusal(const QString& line, const QStringList& indices) {
     for (const QChar c : line)
         if (IsControlCharacter(c))
             return QStringLiteral("it holds a control character");
-    const qsizetype secondSpace = line.startsWith(QLatin1String("R ")) ? line.indexOf(QLatin1Char(' '), 2) : -1;
+    const qsizetype secondSpace =
+        line.startsWith(QLatin1String("R ")) ? line.indexOf(QLatin1Char(' '), 2) : -1;
     const QString parameter = secondSpace < 0 ? QString() : line.mid(2, secondSpace - 2);
     if (!IsDigits(parameter) || parameter.size() > 3)
         return QStringLiteral("it is not R <parameter> <value>");
     // Only what a save writes goes back: never a command (57), the access password (24) or the
     // meter's password (42).
     if (!indices.contains(QStringLiteral("%1").arg(parameter.toInt(), 3, 10, QLatin1Char('0'))))
-        return QStringLiteral("parameter ") + parameter + QStringLiteral(" is not one a configuration file holds");
+        return QStringLiteral("parameter ") + parameter +
+               QStringLiteral(" is not one a configuration file holds");
     const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
     if (!requests || !RequestParameterNumber(requests->set))
         return QStringLiteral("the value does not fit one request");
@@ -90,7 +93,8 @@ ConfigFileCheck CheckConfigLines(const QStringList& lines, const QString& parame
         ++check.replayed;
         const QString reason = ConfigLineRefusal(line, indices);
         if (!reason.isEmpty())
-            check.faults.append({check.lines, ShownLine(line, !reason.startsWith(QLatin1String("parameter"))), reason});
+            check.faults.append(
+                {check.lines, ShownLine(line, !reason.startsWith(QLatin1String("parameter"))), reason});
     }
     return check;
 }
@@ -100,7 +104,9 @@ QString ConfigCheckText(const ConfigFileCheck& check) {
         return QStringLiteral("the file holds no line to recall");
     QStringList text;
     for (const ConfigLineFault& fault : check.faults)
-        text << QStringLiteral("line %1 cannot be recalled, %2: %3").arg(fault.line).arg(fault.reason, fault.text);
+        text << QStringLiteral("line %1 cannot be recalled, %2: %3")
+                    .arg(fault.line)
+                    .arg(fault.reason, fault.text);
     return text.join(QLatin1Char('\n'));
 }
 

@@ -73,5 +73,6 @@ void ConfigurationScreen::Command_recall_config_Click() {
         return;
     HandlerScope scope(*this);
     ScreenOfFiles shown(*this, app);
-    RecallConfiguration(app, ParameterList, shown, [this](const QString& proposed) { return ChooseFile(app, proposed); });
+    RecallConfiguration(app, ParameterList, shown,
+                        [this](const QString& proposed) { return ChooseFile(app, proposed); });
 }

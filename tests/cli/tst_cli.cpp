@@ -190,7 +190,8 @@ private slots:
         rig.meter->clearTranscript();
         const Run bad = Cli({"config", "recall", "--check", file, "--json"});
         QCOMPARE(bad.exitCode, 1);
-        QVERIFY2(bad.out.contains(R"("bad":[{"line":4,"reason":"it is not R <parameter> <value>","text":"bad line"}])"),
+        QVERIFY2(bad.out.contains(
+                     R"("bad":[{"line":4,"reason":"it is not R <parameter> <value>","text":"bad line"}])"),
                  qPrintable(bad.out));
         QVERIFY(rig.Requests().empty());
     }

@@ -41,7 +41,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("why"); // on stderr of the recall, on stdout of --check
         QTest::newRow("parameter not a number")
-            << QByteArray("R 22 3\r\nR abc 5\r\n") << 1 << "line 2 cannot be recalled, it is not R <parameter> <value>";
+            << QByteArray("R 22 3\r\nR abc 5\r\n") << 1
+            << "line 2 cannot be recalled, it is not R <parameter> <value>";
         QTest::newRow("control bytes")
             << QByteArray("R 22 3\r\nR 39 a\x1b[2Jb\r\n") << 1
             << "line 2 cannot be recalled, it holds a control character: R 39 a\\x1b[2Jb";
@@ -68,13 +69,14 @@ private slots:
         QVERIFY2(checked.out.contains(why), qPrintable(checked.out));
         QVERIFY(Requests().isEmpty());
 
-        const CliRun run = cliRig.Cli({"config", "recall", path, "--port", "5", "--password-stdin"},
-                                      CliRig::SaveRestore());
+        const CliRun run =
+            cliRig.Cli({"config", "recall", path, "--port", "5", "--password-stdin"}, CliRig::SaveRestore());
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
         QVERIFY2(run.err.contains(why), qPrintable(run.err));
         QVERIFY(!run.err.contains("1234"));
         if (exitCode != 0) {
-            QVERIFY(run.err.startsWith("norix-cli: Error detected while reading the file, nothing was sent:\n"));
+            QVERIFY(
+                run.err.startsWith("norix-cli: Error detected while reading the file, nothing was sent:\n"));
             QVERIFY2(Requests().isEmpty(), qPrintable(Requests().join(", ")));
         } else {
             QCOMPARE(run.out, QString("2 lines sent, 0 not confirmed\n"));
@@ -87,8 +89,8 @@ private slots:
         const QString path = Path("recall-text.txt");
         QVERIFY(CliRig::WriteFile(path, "R 39 Z\xfcrich\r\n"));
         rig.meter->setValue(39, "NXM-100"); // pinned: the meter ignores what is set
-        const CliRun run = cliRig.Cli({"config", "recall", path, "--port", "5", "--password-stdin"},
-                                      CliRig::SaveRestore());
+        const CliRun run =
+            cliRig.Cli({"config", "recall", path, "--port", "5", "--password-stdin"}, CliRig::SaveRestore());
         rig.meter->resumeLive(39);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QString::fromLatin1("not confirmed: R 39 Z\xfcrich  meter: R 39 NXM-100")),
@@ -102,12 +104,13 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("err");
         QTest::newRow("new file, all answered") << false << false << QList<int>() << 0 << "";
-        QTest::newRow("existing file") << true << false << QList<int>() << 1 << "already exists; --force overwrites it";
+        QTest::newRow("existing file")
+            << true << false << QList<int>() << 1 << "already exists; --force overwrites it";
         QTest::newRow("existing file, forced") << true << true << QList<int>() << 0 << "";
-        QTest::newRow("reads unanswered") << false << false << QList<int>{105, 440} << 1
-                                          << "(No answer for parameters 105, 440)";
-        QTest::newRow("reads unanswered, forced") << true << true << QList<int>{22} << 1
-                                                  << "(No answer for parameters 022)";
+        QTest::newRow("reads unanswered")
+            << false << false << QList<int>{105, 440} << 1 << "(No answer for parameters 105, 440)";
+        QTest::newRow("reads unanswered, forced")
+            << true << true << QList<int>{22} << 1 << "(No answer for parameters 022)";
     }
     void saveTellsWhatIsMissing() {
         QFETCH(bool, existing);

@@ -112,25 +112,40 @@ private slots:
     void lineRefusals_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("reason"); // empty: may be replayed
-        QTest::newRow("unit code") << "R 22 3" << "";
-        QTest::newRow("three-digit index") << "R 022 3" << "";
-        QTest::newRow("text with a blank") << "R 39 Loop 7" << "";
-        QTest::newRow("empty text") << "R 39 " << "";
+        QTest::newRow("unit code") << "R 22 3"
+                                   << "";
+        QTest::newRow("three-digit index") << "R 022 3"
+                                           << "";
+        QTest::newRow("text with a blank") << "R 39 Loop 7"
+                                           << "";
+        QTest::newRow("empty text") << "R 39 "
+                                    << "";
         QTest::newRow("longest request") << "R 121 " + QString(23, 'x') << "";
         QTest::newRow("longer than a request") << "R 121 " + QString(24, 'x') << "does not fit one request";
         QTest::newRow("300 characters") << "R 102 " + QString(294, '7') << "does not fit one request";
-        QTest::newRow("parameter not a number") << "R abc 5" << "not R <parameter> <value>";
-        QTest::newRow("set request") << "S 22 3" << "not R <parameter> <value>";
-        QTest::newRow("no value") << "R 105" << "not R <parameter> <value>";
-        QTest::newRow("two blanks") << "R  22 3" << "not R <parameter> <value>";
-        QTest::newRow("total reset") << "R 57 2" << "parameter 57 is not one";
-        QTest::newRow("access password") << "R 24 1234" << "parameter 24 is not one";
-        QTest::newRow("meter password") << "R 42 secret" << "parameter 42 is not one";
+        QTest::newRow("parameter not a number") << "R abc 5"
+                                                << "not R <parameter> <value>";
+        QTest::newRow("set request") << "S 22 3"
+                                     << "not R <parameter> <value>";
+        QTest::newRow("no value") << "R 105"
+                                  << "not R <parameter> <value>";
+        QTest::newRow("two blanks") << "R  22 3"
+                                    << "not R <parameter> <value>";
+        QTest::newRow("total reset") << "R 57 2"
+                                     << "parameter 57 is not one";
+        QTest::newRow("access password") << "R 24 1234"
+                                         << "parameter 24 is not one";
+        QTest::newRow("meter password") << "R 42 secret"
+                                        << "parameter 42 is not one";
         QTest::newRow("model") << QString::fromUtf8("R 59 Zürich") << "parameter 59 is not one";
-        QTest::newRow("control byte") << "R 102 7\x01" << "control character";
-        QTest::newRow("tab") << "R 39 a\tb" << "control character";
-        QTest::newRow("CR inside") << "R 102 70\rS 57 2" << "control character";
-        QTest::newRow("DEL") << "R 39 a\x7f" << "control character";
+        QTest::newRow("control byte") << "R 102 7\x01"
+                                      << "control character";
+        QTest::newRow("tab") << "R 39 a\tb"
+                             << "control character";
+        QTest::newRow("CR inside") << "R 102 70\rS 57 2"
+                                   << "control character";
+        QTest::newRow("DEL") << "R 39 a\x7f"
+                             << "control character";
     }
     void lineRefusals() {
         QFETCH(QString, line);
@@ -145,9 +160,11 @@ private slots:
         QTest::addColumn<int>("replayed");
         QTest::addColumn<QString>("text");
         QTest::newRow("blank last line") << QStringList{"R 22 3", "R 102 77", ""} << true << 2 << "";
-        QTest::newRow("blank lines between") << QStringList{"R 22 3", "", "   ", "R 102 77"} << true << 2 << "";
+        QTest::newRow("blank lines between")
+            << QStringList{"R 22 3", "", "   ", "R 102 77"} << true << 2 << "";
         QTest::newRow("empty file") << QStringList() << false << 0 << "the file holds no line to recall";
-        QTest::newRow("blank lines only") << QStringList{"", ""} << false << 0 << "the file holds no line to recall";
+        QTest::newRow("blank lines only")
+            << QStringList{"", ""} << false << 0 << "the file holds no line to recall";
         QTest::newRow("bad lines named")
             << QStringList{"R 22 3", "R 57 2", "", "R abc 5"} << false << 3
             << "line 2 cannot be recalled, parameter 57 is not one a configuration file holds: R 57 ...\n"
@@ -185,8 +202,7 @@ private slots:
                                    << "R 39 Loop 7" << true;
         QTest::newRow("other text") << "R 121 Norix"
                                     << "R 121 Other" << false;
-        QTest::newRow("other text, not Latin") << QString::fromUtf8("R 39 Zürich")
-                                               << "R 39 NXM-100" << false;
+        QTest::newRow("other text, not Latin") << QString::fromUtf8("R 39 Zürich") << "R 39 NXM-100" << false;
         QTest::newRow("text against a number") << "R 39 abc"
                                                << "R 39 0" << false;
         QTest::newRow("no reply") << "R 26 0"
@@ -208,7 +224,8 @@ private slots:
             QTest::addRow("%d characters, CR LF", length)
                 << (line.toLatin1() + "\r\nR 22 3\r\n") << QStringList{line.left(255), "R 22 3"};
         }
-        QTest::newRow("lone CR kept") << QByteArray("R 39 a\rb\r\nR 22 3") << QStringList{"R 39 a\rb", "R 22 3"};
+        QTest::newRow("lone CR kept")
+            << QByteArray("R 39 a\rb\r\nR 22 3") << QStringList{"R 39 a\rb", "R 22 3"};
         QTest::newRow("CR at the cut, no LF")
             << QByteArray("R 39 " + QByteArray(249, 'x') + "\ryy\r\nR 22 3\r\n")
             << QStringList{"R 39 " + QString(249, 'x') + "\r", "R 22 3"};
@@ -393,9 +410,9 @@ private slots:
             << QByteArray("R 102 77\r\nR 103 2\r\nR 105 -20\r\nR 104 60\r\nR 57 2\r\nR 102 88\r\n")
             << QStringList() << readError
             << "line 5 cannot be recalled, parameter 57 is not one a configuration file holds: R 57 ...";
-        QTest::newRow("CR inside a line") << QByteArray("R 102 77\rS 57 2\r\nR 103 2\r\n") << QStringList()
-                                          << readError
-                                          << "line 1 cannot be recalled, it holds a control character: R 102 77\\x0dS 57 2";
+        QTest::newRow("CR inside a line")
+            << QByteArray("R 102 77\rS 57 2\r\nR 103 2\r\n") << QStringList() << readError
+            << "line 1 cannot be recalled, it holds a control character: R 102 77\\x0dS 57 2";
         QTest::newRow("no second space")
             << QByteArray("R 103 2\r\nR 102\r\n") << QStringList() << readError
             << "line 2 cannot be recalled, it is not R <parameter> <value>: R 102";
@@ -408,17 +425,19 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QStringList() << readError
                                     << "the file holds no line to recall";
         // Blank lines are no lines to send: an editor's last line, an old save's unanswered read.
-        QTest::newRow("blank lines")
-            << QByteArray("R 102 77\r\n\r\nR 103 2\r\n\r\n") << QStringList{"S 102 77", "S 103 2"} << ""
-            << "";
+        QTest::newRow("blank lines") << QByteArray("R 102 77\r\n\r\nR 103 2\r\n\r\n")
+                                     << QStringList{"S 102 77", "S 103 2"} << ""
+                                     << "";
         QTest::newRow("value the meter keeps refusing")
             << QByteArray("R 105 abc\r\nR 102 77\r\n")
             << QStringList{"S 105 abc", "S 105 abc", "S 105 abc", "S 102 77"}
-            << "Error in setting data into Norix Meter.\r\nFile=R 105 abc     NorixMeter=R 105 -10" << "";
+            << "Error in setting data into Norix Meter.\r\nFile=R 105 abc     NorixMeter=R 105 -10"
+            << "";
         // A text is confirmed only by the same text.
         QTest::newRow("text the meter keeps")
             << QByteArray("R 39 Zurich\r\n") << QStringList(3, "S 39 Zurich")
-            << "Error in setting data into Norix Meter.\r\nFile=R 39 Zurich     NorixMeter=R 39 NXM-100" << "";
+            << "Error in setting data into Norix Meter.\r\nFile=R 39 Zurich     NorixMeter=R 39 NXM-100"
+            << "";
     }
     void recallCutShortOrRefused() {
         QFETCH(QByteArray, file);
@@ -433,7 +452,8 @@ private slots:
 
         QCOMPARE(f.rig->prompts.Messages().mid(1), message.isEmpty() ? QStringList() : QStringList{message});
         if (!detail.isEmpty())
-            QVERIFY2(f.rig->prompts.shown[1].detail.startsWith(detail), qPrintable(f.rig->prompts.shown[1].detail));
+            QVERIFY2(f.rig->prompts.shown[1].detail.startsWith(detail),
+                     qPrintable(f.rig->prompts.shown[1].detail));
         QCOMPARE(SetsSent(), sets);
         if (sets.isEmpty()) {
             // Nothing happened: the screen never left its live refresh.
