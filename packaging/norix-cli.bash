@@ -78,6 +78,8 @@ _norix_cli() {
                 fi
             elif [[ $action == recall ]]; then
                 options="--check"
+            else
+                options="--force"
             fi
             if [[ -n $action && $cur != -* ]]; then
                 _norix_cli_files "$cur"

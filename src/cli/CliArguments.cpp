@@ -14,7 +14,7 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
         {QStringLiteral("log"),
          {QStringLiteral("--out"), QStringLiteral("--every"), QStringLiteral("--for"),
           QStringLiteral("--params"), QStringLiteral("--force")}},
-        {QStringLiteral("config"), {QStringLiteral("--check")}},
+        {QStringLiteral("config"), {QStringLiteral("--check"), QStringLiteral("--force")}},
         {QStringLiteral("cal"),
          {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
           QStringLiteral("--certificate")}},
@@ -178,6 +178,8 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             fail(QStringLiteral("config ") + parsed.subcommand + QStringLiteral(" needs one FILE"));
         else if (parsed.check && parsed.subcommand != QLatin1String("recall"))
             fail(QStringLiteral("--check goes with config recall only"));
+        else if (parsed.force && parsed.subcommand != QLatin1String("save"))
+            fail(QStringLiteral("--force goes with config save only"));
     }
     for (const QString& text : {parsed.tag, parsed.performedBy, parsed.comment})
         if (!TypedTextAcceptable(text))
@@ -211,11 +213,14 @@ QString CliHelpText() {
         "                          every 30 s; --every whole seconds 1..32767 (default: the logger's\n"
         "                          stored interval), --for stops after S seconds, otherwise Ctrl+C or\n"
         "                          SIGTERM stops and saves; an existing FILE needs --force\n"
-        "  config save FILE        save the meter's configuration to FILE\n"
-        "  config recall FILE      write FILE into the meter, each line confirmed by a read-back;\n"
-        "                          prints every line that was not confirmed\n"
+        "  config save FILE [--force]\n"
+        "                          save the meter's configuration to FILE; a parameter the meter\n"
+        "                          does not answer fails the save; an existing FILE needs --force\n"
+        "  config recall FILE      check FILE whole, then write it into the meter, each line\n"
+        "                          confirmed by a read-back; prints every line that was not\n"
+        "                          confirmed; Ctrl+C stops after the line being written\n"
         "  config recall --check FILE\n"
-        "                          check FILE without sending anything\n"
+        "                          the recall's check of FILE, without sending anything\n"
         "  cal [--tag T] [--by NAME] [--comment TEXT] [--certificate]\n"
         "                          run the CAL check, append its record to the CAL log and print the\n"
         "                          verdict; --certificate then makes the PDF certificate and prints\n"

@@ -244,8 +244,13 @@ int RunWatch(CliSession& session) {
 
 namespace {
 
+QString RecallRefusedText(const ConfigFileCheck& check) {
+    return QStringLiteral("Error detected while reading the file, nothing was sent:\n") +
+           ConfigCheckText(check);
+}
+
 // The configuration procedures' progress on a terminal: "line k of 92", and the lines the meter did
-// not confirm, one by one.
+// not confirm, one by one. Ctrl+C ends a recall after the line it is on.
 class TerminalConfigScreen : public ConfigFileScreen {
 public:
     explicit TerminalConfigScreen(bool terminal) : terminal(terminal) {}
@@ -262,48 +267,64 @@ public:
         PrintOut(QStringLiteral("\rline %1 of %2").arg(line).arg(lines));
     }
     void BeginReplay() override {}
-    void StopWaitMessage() override {}
     void EndReplay() override {}
     void LineNotConfirmed(Prompts&, const QString& line, const QString& lastReply) override {
         HideProgress();
         PrintError(QStringLiteral("not confirmed: ") + line + QStringLiteral("  meter: ") +
                    (lastReply.isEmpty() ? QStringLiteral("(no reply)") : lastReply));
     }
-    void LineMalformed(Prompts&, const QString& line) override {
-        HideProgress();
-        PrintError(QStringLiteral("Error detected while reading the file, at the line: ") + line);
+    void FileRefused(Prompts&, const ConfigFileCheck& check) override {
+        PrintError(RecallRefusedText(check));
     }
+    bool StopRequested() override { return stop && stop->Received(); }
+
+    const StopSignals* stop = nullptr;
 
 private:
     bool terminal;
     bool shown = false;
 };
 
-// Every line of a configuration file that cannot be replayed, with its number.
-int CheckConfigFile(const QString& path, bool json) {
+std::optional<QStringList> ConfigFileLines(const QString& path) {
     ConfigFileReader file;
-    if (!QFileInfo(path).isFile() || !file.Open(path)) {
+    if (!QFileInfo(path).isFile() || !file.Open(path))
+        return std::nullopt;
+    QStringList lines;
+    QString line;
+    while (file.NextLine(line))
+        lines << line;
+    return lines;
+}
+
+// The check a recall runs before its first line, without a meter: every line that cannot be
+// recalled, with its number and why.
+int CheckConfigFile(const QString& path, bool json) {
+    const std::optional<QStringList> lines = ConfigFileLines(path);
+    if (!lines) {
         PrintError(QStringLiteral("File Not Found: ") + path);
         return ExitRefused;
     }
-    QString line;
-    int number = 0;
-    QJsonArray bad;
-    QString text;
-    while (file.NextLine(line)) {
-        ++number;
-        if (!RequestsForConfigLine(line)) {
-            bad.append(QJsonObject{{QStringLiteral("line"), number}, {QStringLiteral("text"), line}});
-            text += QStringLiteral("line %1 cannot be replayed: %2\n").arg(number).arg(line);
-        }
-        // A malformed line ends a recall: the lines after it would not be sent.
-    }
-    if (json)
-        PrintOut(JsonText(QJsonObject{{QStringLiteral("lines"), number}, {QStringLiteral("bad"), bad}}) +
+    const ConfigFileCheck check = CheckConfigLines(*lines, ConfigurationParameterList());
+    if (json) {
+        QJsonArray bad;
+        for (const ConfigLineFault& fault : check.faults)
+            bad.append(QJsonObject{{QStringLiteral("line"), fault.line},
+                                   {QStringLiteral("text"), fault.text},
+                                   {QStringLiteral("reason"), fault.reason}});
+        PrintOut(JsonText(QJsonObject{{QStringLiteral("lines"), check.lines},
+                                      {QStringLiteral("recalled"), check.replayed},
+                                      {QStringLiteral("bad"), bad},
+                                      {QStringLiteral("passed"), check.Passed()}}) +
                  QLatin1Char('\n'));
-    else
-        PrintOut(text + QStringLiteral("%1 lines, %2 that cannot be replayed\n").arg(number).arg(bad.size()));
-    return bad.isEmpty() ? ExitDone : ExitRefused;
+    } else {
+        const QString faults = ConfigCheckText(check);
+        PrintOut((faults.isEmpty() ? QString() : faults + QLatin1Char('\n')) +
+                 QStringLiteral("%1 lines, %2 to recall, %3 that cannot be recalled\n")
+                     .arg(check.lines)
+                     .arg(check.replayed)
+                     .arg(check.faults.size()));
+    }
+    return check.Passed() ? ExitDone : ExitRefused;
 }
 
 } // namespace
@@ -314,12 +335,26 @@ int RunConfig(CliSession& session) {
     const bool save = arguments.subcommand == QLatin1String("save");
     if (!save && arguments.check)
         return CheckConfigFile(path, arguments.json);
-    if (!save && !QFileInfo(path).isFile()) {
-        PrintError(QStringLiteral("File Not Found: ") + path);
-        return ExitRefused;
+    if (!save) {
+        const std::optional<QStringList> lines = ConfigFileLines(path);
+        if (!lines) {
+            PrintError(QStringLiteral("File Not Found: ") + path);
+            return ExitRefused;
+        }
+        // Checked before the meter is even asked: a file that fails sends nothing.
+        if (const ConfigFileCheck check = CheckConfigLines(*lines, ConfigurationParameterList());
+            !check.Passed()) {
+            PrintError(RecallRefusedText(check));
+            return ExitRefused;
+        }
     }
     if (save && !QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
         PrintError(QStringLiteral("the folder of ") + path + QStringLiteral(" does not exist"));
+        return ExitRefused;
+    }
+    const QFileInfo target(path);
+    if (save && (target.exists() || target.isSymLink()) && !arguments.force) {
+        PrintError(QStringLiteral("File ") + path + QStringLiteral(" already exists; --force overwrites it"));
         return ExitRefused;
     }
     if (const int connected = session.Connect(); connected != ExitDone)
@@ -341,23 +376,31 @@ int RunConfig(CliSession& session) {
         return ExitDone;
     }
     // The file may change the units: they are read again at the end, as on the screen.
+    StopSignals stop;
+    screen.stop = &stop;
     app.run.ConfigOwnsLink = true;
-    const ConfigRecallResult result = ReplayConfigurationFile(app, path, screen);
-    RefreshUnits(app);
+    const ConfigRecallResult result =
+        ReplayConfigurationFile(app, path, ConfigurationParameterList(), screen);
+    if (result.check.Passed())
+        RefreshUnits(app);
     app.run.ConfigOwnsLink = false;
-    if (!result.opened)
+    if (!result.opened || !result.check.Passed())
         return ExitRefused;
     if (arguments.json)
         PrintOut(JsonText(QJsonObject{
                      {QStringLiteral("lines"), result.lines},
+                     {QStringLiteral("of"), result.check.replayed},
                      {QStringLiteral("unconfirmed"), QJsonArray::fromStringList(result.unconfirmed)},
-                     {QStringLiteral("malformed"), result.malformed}}) +
+                     {QStringLiteral("stopped"), result.stopped}}) +
                  QLatin1Char('\n'));
-    else
-        PrintOut(QStringLiteral("%1 lines sent, %2 not confirmed%3\n")
+    else if (result.stopped)
+        PrintOut(QStringLiteral("stopped after line %1 of %2, %3 not confirmed\n")
                      .arg(result.lines)
-                     .arg(result.unconfirmed.size())
-                     .arg(result.malformed ? QStringLiteral(", stopped at a line that cannot be replayed")
-                                           : QString()));
-    return result.unconfirmed.isEmpty() && !result.malformed ? ExitDone : ExitRefused;
+                     .arg(result.check.replayed)
+                     .arg(result.unconfirmed.size()));
+    else
+        PrintOut(QStringLiteral("%1 lines sent, %2 not confirmed\n")
+                     .arg(result.lines)
+                     .arg(result.unconfirmed.size()));
+    return result.unconfirmed.isEmpty() && !result.stopped ? ExitDone : ExitRefused;
 }

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -45,15 +45,33 @@ bool FolderReadyFor(AppState& app, const QString& path) {
 
 // Sets one line, up to three times, until the meter's read-back confirms it. The last read-back
 // reply, empty when the meter did not answer.
-bool ReplayLine(AppState& app, const ConfigLineRequests& requests, QString& lastReply) {
+bool ReplayLine(AppState& app, const QString& line, QString& lastReply) {
+    const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
+    if (!requests)
+        return false;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        SetSetting(app, requests.set);
+        SetSetting(app, requests->set);
         app.Link().TimedWait(ConfigReadBackDelayMs);
-        lastReply = Exchange(app, requests.readBack);
-        if (ReadBackConfirms(requests.fileValue, lastReply))
+        lastReply = Exchange(app, requests->readBack);
+        if (ReadBackConfirms(line, lastReply))
             return true;
     }
     return false;
+}
+
+// Every line of the file, or nothing when it cannot be read.
+std::optional<QStringList> ReadConfigLines(const QString& path, QString& errorText) {
+    ConfigFileReader file;
+    if (!file.Open(path)) {
+        errorText = file.ErrorText();
+        return std::nullopt;
+    }
+    QStringList lines;
+    QString line;
+    while (file.NextLine(line))
+        lines << line;
+    file.Close();
+    return lines;
 }
 
 } // namespace
@@ -78,9 +96,8 @@ void ConfigFileScreen::LineNotConfirmed(Prompts& ask, const QString& line, const
                MsgButtons::OkCancel);
 }
 
-void ConfigFileScreen::LineMalformed(Prompts& ask, const QString& line) {
-    Q_UNUSED(line)
-    ask.MsgBox(ReadErrorText);
+void ConfigFileScreen::FileRefused(Prompts& ask, const ConfigFileCheck& check) {
+    ask.MsgBox(ReadErrorText, MsgButtons::Ok, MsgIcon::None, {}, ConfigCheckText(check));
 }
 
 void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
@@ -102,27 +119,39 @@ ConfigSaveResult WriteConfigurationFile(AppState& app, const QString& path, cons
                                         ConfigFileScreen& screen) {
     ConfigFileWriter file;
     if (!file.Open(path))
-        return {false, QStringLiteral("The configuration file could not be created: "), file.ErrorText()};
+        return {false, QStringLiteral("The configuration file could not be created: "), file.ErrorText(), {}};
     app.Settings().SaveSetting(SettingsSection, FilenameKey, path);
 
     const QStringList indices = ConfigParameterIndices(parameterList);
+    QStringList unanswered;
     int done = 0;
     for (const QString& index : indices) {
         screen.ShowProgress(QStringLiteral("Saving parm ") + index + QStringLiteral(" ...."));
         screen.LineProgress(++done, static_cast<int>(indices.size()));
-        // A read without reply keeps its place as an empty line.
-        file.WriteLine(Exchange(app, QStringLiteral("R ") + index + QLatin1Char('\r')));
+        const QString reply = Exchange(app, QStringLiteral("R ") + index + QLatin1Char('\r'));
+        if (reply.isEmpty())
+            unanswered << index;
+        file.WriteLine(reply);
+    }
+    // A file with a setting missing is no copy of the meter: the previous file is worth more.
+    if (!unanswered.isEmpty()) {
+        screen.HideProgress();
+        return {
+            false, QStringLiteral("The meter did not answer every read; the configuration was not saved to "),
+            QStringLiteral("No answer for parameters ") + unanswered.join(QStringLiteral(", ")), unanswered};
     }
     const bool written = file.Commit();
     screen.HideProgress();
     if (!written)
         return {false,
                 QStringLiteral("The configuration file could not be written, the previous one is kept: "),
-                file.ErrorText()};
-    return {true, {}, {}};
+                file.ErrorText(),
+                {}};
+    return {true, {}, {}, {}};
 }
 
-void RecallConfiguration(AppState& app, ConfigFileScreen& screen, const ConfigFileChoice& choose) {
+void RecallConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
+                         const ConfigFileChoice& choose) {
     const QString path = choose(ProposedPath(app));
     if (path.isEmpty())
         return;
@@ -134,48 +163,45 @@ void RecallConfiguration(AppState& app, ConfigFileScreen& screen, const ConfigFi
         app.Ask().MsgBox(QStringLiteral("File Not Found"));
         return;
     }
-    ReplayConfigurationFile(app, path, screen);
+    ReplayConfigurationFile(app, path, parameterList, screen);
 }
 
-ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, ConfigFileScreen& screen) {
+ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
+                                           ConfigFileScreen& screen) {
     ConfigRecallResult result;
-    ConfigFileReader file;
-    int lineCount = 0;
-    if (file.Open(path)) {
-        QString line;
-        while (file.NextLine(line))
-            ++lineCount;
-        file.Close();
-    }
-    if (!file.Open(path)) {
+    QString errorText;
+    const std::optional<QStringList> lines = ReadConfigLines(path, errorText);
+    if (!lines) {
         app.Ask().MsgBox(QStringLiteral("The configuration file could not be opened: ") + path,
-                         MsgButtons::Ok, MsgIcon::Error, {}, file.ErrorText());
+                         MsgButtons::Ok, MsgIcon::Error, {}, errorText);
         return result;
     }
     result.opened = true;
+    // Checked whole first: a file that stopped half way would leave the meter half configured.
+    result.check = CheckConfigLines(*lines, parameterList);
+    if (!result.check.Passed()) {
+        screen.FileRefused(app.Ask(), result.check);
+        return result;
+    }
 
     screen.BeginReplay();
-    QString line;
-    while (file.NextLine(line)) {
+    for (const QString& line : *lines) {
+        if (IsBlankConfigLine(line))
+            continue;
         ++result.lines;
         screen.ShowProgress(QStringLiteral("Downloading parm: ") + line);
-        screen.LineProgress(result.lines, std::max(lineCount, result.lines));
-        // The lines before a malformed one are in the meter already; nothing after it is sent.
-        const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
-        if (!requests) {
-            result.malformed = true;
-            screen.LineMalformed(app.Ask(), line);
-            screen.StopWaitMessage();
-            break;
-        }
+        screen.LineProgress(result.lines, result.check.replayed);
         QString lastReply;
-        if (!ReplayLine(app, *requests, lastReply)) {
+        if (!ReplayLine(app, line, lastReply)) {
             result.unconfirmed.append(line);
             screen.LineNotConfirmed(app.Ask(), line, lastReply);
         }
         app.Link().TimedWait(ConfigLinePauseMs);
+        if (result.lines < result.check.replayed && screen.StopRequested()) {
+            result.stopped = true;
+            break;
+        }
     }
-    file.Close();
     screen.HideProgress();
     screen.EndReplay();
     return result;

@@ -32,13 +32,14 @@ public:
     }
     // The flashing wait message on, the page timer stopped: a recall holds the link for long.
     virtual void BeginReplay() = 0;
-    virtual void StopWaitMessage() = 0;
     // The wait message off, every setting read again, the page timer running again.
     virtual void EndReplay() = 0;
     // A line the meter did not confirm after its last attempt; the recall goes on with the next.
     virtual void LineNotConfirmed(Prompts& ask, const QString& line, const QString& lastReply);
-    // A line that cannot be replayed; the recall ends there.
-    virtual void LineMalformed(Prompts& ask, const QString& line);
+    // A file that failed its check: nothing was sent.
+    virtual void FileRefused(Prompts& ask, const ConfigFileCheck& check);
+    // Asked between two lines of a recall: true ends it after the line just replayed.
+    virtual bool StopRequested() { return false; }
 };
 
 // The file choice: the proposed path in, the chosen path out ("" when cancelled).
@@ -48,15 +49,18 @@ using ConfigFileChoice = std::function<QString(const QString& proposedPath)>;
 void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
                        const ConfigFileChoice& choose);
 // "Recall Config from file": chooser, confirmation, then ReplayConfigurationFile.
-void RecallConfiguration(AppState& app, ConfigFileScreen& screen, const ConfigFileChoice& choose);
+void RecallConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
+                         const ConfigFileChoice& choose);
 
 struct ConfigSaveResult {
     bool ok = false;
-    QString error;  // what went wrong, for the message
-    QString detail; // the file system's reason
+    QString error;          // what went wrong, for the message
+    QString detail;         // the file system's reason, or the parameters without an answer
+    QStringList unanswered; // the indices whose read got no reply
 };
 // One read per index of the list into the file, which replaces any file of that name only once
-// every line is written. The path is stored as the last saved file.
+// every line is written. A read without a reply fails the save: the file would not bring the meter
+// back. The path is stored as the last saved file.
 ConfigSaveResult WriteConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
                                         ConfigFileScreen& screen);
 
@@ -67,9 +71,12 @@ inline constexpr int ConfigLinePauseMs = 1;
 
 struct ConfigRecallResult {
     bool opened = false;     // false: nothing was sent
-    int lines = 0;           // the lines replayed (a malformed one included)
+    ConfigFileCheck check;   // when it did not pass, nothing was sent
+    int lines = 0;           // the lines replayed
     QStringList unconfirmed; // the lines the meter did not confirm
-    bool malformed = false;  // the recall ended at a line that cannot be replayed
+    bool stopped = false;    // a stop ended the recall after `lines` of check.replayed
 };
-// Each line of the file set and confirmed by a read-back, up to three attempts each.
-ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, ConfigFileScreen& screen);
+// The file checked whole, then each non-blank line set and confirmed by a read-back, up to three
+// attempts each.
+ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
+                                           ConfigFileScreen& screen);

@@ -49,7 +49,13 @@ bool ConfigFileReader::NextLine(QString& line) {
     QByteArray bytes = file.readLine(MaxLineBytes);
     if (bytes.isEmpty())
         return false;
-    const bool ended = bytes.endsWith('\n');
+    bool ended = bytes.endsWith('\n');
+    // A CR that fills the read is still a line break when its LF comes next.
+    if (!ended && bytes.endsWith('\r') && file.peek(1) == "\n") {
+        file.read(1);
+        bytes += '\n';
+        ended = true;
+    }
     const bool cut = !ended && !file.atEnd();
     if (ended)
         bytes.chop(1);

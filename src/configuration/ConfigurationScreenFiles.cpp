@@ -29,20 +29,24 @@ public:
     }
     void HideProgress() override {
         screen.lblParmProgress->hide();
-        busy.reset();
+        // A recall's closing refresh still holds the link: the pointer stays busy until its end.
+        if (!replaying)
+            busy.reset();
     }
     void BeginReplay() override {
+        replaying = true;
         screen.EnableWaitFlashMessage(RecallFlashOnMs, RecallFlashOffMs);
         // The replay holds the link line after line; the live values wait for its end.
         screen.tmrPage.stop();
     }
-    void StopWaitMessage() override { screen.DisableWaitFlashMessage(); }
     void EndReplay() override {
         screen.DisableWaitFlashMessage();
         // The file may have changed the units: every value is shown again in the meter's units.
         RefreshUnits(app);
         screen.UpdateCfgScreen();
         screen.FormLoading = false;
+        busy.reset();
+        replaying = false;
         screen.tmrPage.start();
     }
 
@@ -50,6 +54,7 @@ private:
     ConfigurationScreen& screen;
     AppState& app;
     std::optional<BusyPointer> busy; // from the first line until the procedure ends
+    bool replaying = false;
 };
 
 } // namespace
@@ -68,5 +73,6 @@ void ConfigurationScreen::Command_recall_config_Click() {
         return;
     HandlerScope scope(*this);
     ScreenOfFiles shown(*this, app);
-    RecallConfiguration(app, shown, [this](const QString& proposed) { return ChooseFile(app, proposed); });
+    RecallConfiguration(app, ParameterList, shown,
+                        [this](const QString& proposed) { return ChooseFile(app, proposed); });
 }

@@ -24,7 +24,6 @@ public:
     void ShowProgress(const QString&) override {}
     void HideProgress() override {}
     void BeginReplay() override {}
-    void StopWaitMessage() override {}
     void EndReplay() override {}
 };
 
@@ -191,7 +190,9 @@ private slots:
         rig.meter->clearTranscript();
         const Run bad = Cli({"config", "recall", "--check", file, "--json"});
         QCOMPARE(bad.exitCode, 1);
-        QVERIFY(bad.out.contains(R"("bad":[{"line":4,"text":"bad line"}])"));
+        QVERIFY2(bad.out.contains(
+                     R"("bad":[{"line":4,"reason":"it is not R <parameter> <value>","text":"bad line"}])"),
+                 qPrintable(bad.out));
         QVERIFY(rig.Requests().empty());
     }
 

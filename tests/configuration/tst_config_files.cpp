@@ -3,6 +3,7 @@
 // a technician answers it.
 #include "configuration/ConfigFile.h"
 #include "configuration/ConfigScreenFixture.h"
+#include "configuration/ConfigScreenRules.h"
 #include "support/ChooserDrivers.h"
 
 #include <QDir>
@@ -70,50 +71,115 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("set"); // empty: refused
         QTest::addColumn<QString>("readBack");
-        QTest::addColumn<double>("fileValue");
         QTest::newRow("negative value") << "R 105 -20"
                                         << "S 105 -20\r"
-                                        << "R 105\r" << -20.0;
+                                        << "R 105\r";
         QTest::newRow("unit code") << "R 22 3"
                                    << "S 22 3\r"
-                                   << "R 22\r" << 3.0;
+                                   << "R 22\r";
         QTest::newRow("text value") << "R 121 Norix 1"
                                     << "S 121 Norix 1\r"
-                                    << "R 121\r" << 0.0;
+                                    << "R 121\r";
         QTest::newRow("empty line") << ""
                                     << ""
-                                    << "" << 0.0;
+                                    << "";
         QTest::newRow("not a read reply") << "S 22 3"
                                           << ""
-                                          << "" << 0.0;
+                                          << "";
         QTest::newRow("no second space") << "R 105"
                                          << ""
-                                         << "" << 0.0;
+                                         << "";
         QTest::newRow("CR inside") << "R 102 70\rS 57 2"
                                    << ""
-                                   << "" << 0.0;
+                                   << "";
         QTest::newRow("LF inside") << "R 102 70\nS 57 2"
                                    << ""
-                                   << "" << 0.0;
-        QTest::newRow("longest request") << "R 121 " + QString(23, 'x') << "S 121 " + QString(23, 'x') + "\r"
-                                         << "R 121\r" << 0.0;
-        // The link refuses the set request; the line is still read back.
-        QTest::newRow("longer than a request")
-            << "R 121 " + QString(24, 'x') << "S 121 " + QString(24, 'x') + "\r"
-            << "R 121\r" << 0.0;
+                                   << "";
     }
     void linesOfAFile() {
         QFETCH(QString, line);
         QFETCH(QString, set);
         QFETCH(QString, readBack);
-        QFETCH(double, fileValue);
         const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
         QCOMPARE(requests.has_value(), !set.isEmpty());
         if (!requests)
             return;
         QCOMPARE(requests->set, set);
         QCOMPARE(requests->readBack, readBack);
-        QCOMPARE(requests->fileValue, fileValue);
+    }
+
+    // What a recall may send: only lines of the saved list's parameters, each one request.
+    void lineRefusals_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason"); // empty: may be replayed
+        QTest::newRow("unit code") << "R 22 3"
+                                   << "";
+        QTest::newRow("three-digit index") << "R 022 3"
+                                           << "";
+        QTest::newRow("text with a blank") << "R 39 Loop 7"
+                                           << "";
+        QTest::newRow("empty text") << "R 39 "
+                                    << "";
+        QTest::newRow("longest request") << "R 121 " + QString(23, 'x') << "";
+        QTest::newRow("longer than a request") << "R 121 " + QString(24, 'x') << "does not fit one request";
+        QTest::newRow("300 characters") << "R 102 " + QString(294, '7') << "does not fit one request";
+        QTest::newRow("parameter not a number") << "R abc 5"
+                                                << "not R <parameter> <value>";
+        QTest::newRow("set request") << "S 22 3"
+                                     << "not R <parameter> <value>";
+        QTest::newRow("no value") << "R 105"
+                                  << "not R <parameter> <value>";
+        QTest::newRow("two blanks") << "R  22 3"
+                                    << "not R <parameter> <value>";
+        QTest::newRow("total reset") << "R 57 2"
+                                     << "parameter 57 is not one";
+        QTest::newRow("access password") << "R 24 1234"
+                                         << "parameter 24 is not one";
+        QTest::newRow("meter password") << "R 42 secret"
+                                        << "parameter 42 is not one";
+        QTest::newRow("model") << QString::fromUtf8("R 59 Zürich") << "parameter 59 is not one";
+        QTest::newRow("control byte") << "R 102 7\x01"
+                                      << "control character";
+        QTest::newRow("tab") << "R 39 a\tb"
+                             << "control character";
+        QTest::newRow("CR inside") << "R 102 70\rS 57 2"
+                                   << "control character";
+        QTest::newRow("DEL") << "R 39 a\x7f"
+                             << "control character";
+    }
+    void lineRefusals() {
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        const QString refusal = ConfigLineRefusal(line, ConfigParameterIndices(ConfigurationParameterList()));
+        QVERIFY2(reason.isEmpty() ? refusal.isEmpty() : refusal.contains(reason), qPrintable(refusal));
+    }
+
+    void fileChecks_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<int>("replayed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("blank last line") << QStringList{"R 22 3", "R 102 77", ""} << true << 2 << "";
+        QTest::newRow("blank lines between")
+            << QStringList{"R 22 3", "", "   ", "R 102 77"} << true << 2 << "";
+        QTest::newRow("empty file") << QStringList() << false << 0 << "the file holds no line to recall";
+        QTest::newRow("blank lines only")
+            << QStringList{"", ""} << false << 0 << "the file holds no line to recall";
+        QTest::newRow("bad lines named")
+            << QStringList{"R 22 3", "R 57 2", "", "R abc 5"} << false << 3
+            << "line 2 cannot be recalled, parameter 57 is not one a configuration file holds: R 57 ...\n"
+               "line 4 cannot be recalled, it is not R <parameter> <value>: R abc 5";
+    }
+    void fileChecks() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, passed);
+        QFETCH(int, replayed);
+        QFETCH(QString, text);
+        const ConfigFileCheck check = CheckConfigLines(lines, ConfigurationParameterList());
+        QCOMPARE(check.Passed(), passed);
+        QCOMPARE(check.lines, lines.size());
+        QCOMPARE(check.replayed, replayed);
+        QCOMPARE(ConfigCheckText(check), text);
     }
 
     void readBackConfirms_data() {
@@ -130,8 +196,15 @@ private slots:
                                               << "R 26 0.001" << false;
         QTest::newRow("zero against zero") << "R 26 0"
                                            << "R 26 0" << true;
-        QTest::newRow("texts") << "R 121 Norix"
-                               << "R 121 Other" << true;
+        QTest::newRow("zero against a text") << "R 26 0"
+                                             << "R 26 abc" << false;
+        QTest::newRow("same text") << "R 39 Loop 7"
+                                   << "R 39 Loop 7" << true;
+        QTest::newRow("other text") << "R 121 Norix"
+                                    << "R 121 Other" << false;
+        QTest::newRow("other text, not Latin") << QString::fromUtf8("R 39 Zürich") << "R 39 NXM-100" << false;
+        QTest::newRow("text against a number") << "R 39 abc"
+                                               << "R 39 0" << false;
         QTest::newRow("no reply") << "R 26 0"
                                   << "" << false;
     }
@@ -139,7 +212,38 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, reply);
         QFETCH(bool, confirms);
-        QCOMPARE(ReadBackConfirms(RequestsForConfigLine(line)->fileValue, reply), confirms);
+        QCOMPARE(ReadBackConfirms(line, reply), confirms);
+    }
+
+    // The reader's lines: a CR LF ends a line wherever the cut of an over-long line falls.
+    void readerLines_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("lines");
+        for (const int length : {253, 254, 255, 256}) {
+            const QString line = "R 39 " + QString(length - 5, 'x');
+            QTest::addRow("%d characters, CR LF", length)
+                << (line.toLatin1() + "\r\nR 22 3\r\n") << QStringList{line.left(255), "R 22 3"};
+        }
+        QTest::newRow("lone CR kept")
+            << QByteArray("R 39 a\rb\r\nR 22 3") << QStringList{"R 39 a\rb", "R 22 3"};
+        QTest::newRow("CR at the cut, no LF")
+            << QByteArray("R 39 " + QByteArray(249, 'x') + "\ryy\r\nR 22 3\r\n")
+            << QStringList{"R 39 " + QString(249, 'x') + "\r", "R 22 3"};
+        QTest::newRow("LF only") << QByteArray("R 22 3\nR 102 7\n") << QStringList{"R 22 3", "R 102 7"};
+    }
+    void readerLines() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, lines);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("lines.txt");
+        QVERIFY(WriteAll(path, file));
+        ConfigFileReader reader;
+        QVERIFY(reader.Open(path));
+        QStringList read;
+        QString line;
+        while (reader.NextLine(line))
+            read << line;
+        QCOMPARE(read, lines);
     }
 
     void proposedPath() {
@@ -299,44 +403,119 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("sets");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
         const QString readError = QStringLiteral("Error detected while reading the file");
-        QTest::newRow("fifth line empty")
-            << QByteArray("R 102 77\r\nR 103 2\r\nR 105 -20\r\nR 104 60\r\n\r\nR 102 88\r\n")
-            << QStringList{"S 102 77", "S 103 2", "S 105 -20", "S 104 60"} << readError;
+        // A file that fails its check sends nothing at all, whichever line fails.
+        QTest::newRow("fifth line resets the total")
+            << QByteArray("R 102 77\r\nR 103 2\r\nR 105 -20\r\nR 104 60\r\nR 57 2\r\nR 102 88\r\n")
+            << QStringList() << readError
+            << "line 5 cannot be recalled, parameter 57 is not one a configuration file holds: R 57 ...";
         QTest::newRow("CR inside a line")
-            << QByteArray("R 102 77\rS 57 2\r\nR 103 2\r\n") << QStringList() << readError;
-        QTest::newRow("no second space") << QByteArray("R 102\r\nR 103 2\r\n") << QStringList() << readError;
-        // A line too long for a set request: the link sends nothing, the read-back reports it, the
-        // recall goes on.
+            << QByteArray("R 102 77\rS 57 2\r\nR 103 2\r\n") << QStringList() << readError
+            << "line 1 cannot be recalled, it holds a control character: R 102 77\\x0dS 57 2";
+        QTest::newRow("no second space")
+            << QByteArray("R 103 2\r\nR 102\r\n") << QStringList() << readError
+            << "line 2 cannot be recalled, it is not R <parameter> <value>: R 102";
         QTest::newRow("too long for a request")
-            << QByteArray("R 102 7" + QByteArray(40, '0') + "\r\nR 103 2\r\n") << QStringList{"S 103 2"}
-            << "Error in setting data into Norix Meter.\r\nFile=R 102 7" + QString(40, '0') +
-                   "     NorixMeter=R 102 100";
-        // A 30-character reply, as a save writes it: the meter already holds it, the read-back confirms.
-        QTest::newRow("30-character reply line")
-            << QByteArray("R 34 NX104233-" + QByteArray(16, 'A') + "\r\nR 103 2\r\n")
-            << QStringList{"S 103 2"} << "";
-        // The rest of a line far too long is no line of its own.
+            << QByteArray("R 102 7" + QByteArray(40, '0') + "\r\nR 103 2\r\n") << QStringList() << readError
+            << "line 1 cannot be recalled, the value does not fit one request";
         QTest::newRow("rest of an over-long line")
-            << QByteArray("R 102 " + QByteArray(300, '7') + "R 57 2\r\nR 103 2\r\n") << QStringList{"S 103 2"}
-            << "Error in setting data into Norix Meter.\r\nFile=R 102 " + QString(249, '7') +
-                   "     NorixMeter=R 102 100";
+            << QByteArray("R 102 " + QByteArray(300, '7') + "R 57 2\r\nR 103 2\r\n") << QStringList()
+            << readError << "line 1 cannot be recalled, the value does not fit one request";
+        QTest::newRow("empty file") << QByteArray() << QStringList() << readError
+                                    << "the file holds no line to recall";
+        // Blank lines are no lines to send: an editor's last line, an old save's unanswered read.
+        QTest::newRow("blank lines") << QByteArray("R 102 77\r\n\r\nR 103 2\r\n\r\n")
+                                     << QStringList{"S 102 77", "S 103 2"} << ""
+                                     << "";
         QTest::newRow("value the meter keeps refusing")
             << QByteArray("R 105 abc\r\nR 102 77\r\n")
             << QStringList{"S 105 abc", "S 105 abc", "S 105 abc", "S 102 77"}
-            << "Error in setting data into Norix Meter.\r\nFile=R 105 abc     NorixMeter=R 105 -10";
+            << "Error in setting data into Norix Meter.\r\nFile=R 105 abc     NorixMeter=R 105 -10"
+            << "";
+        // A text is confirmed only by the same text.
+        QTest::newRow("text the meter keeps")
+            << QByteArray("R 39 Zurich\r\n") << QStringList(3, "S 39 Zurich")
+            << "Error in setting data into Norix Meter.\r\nFile=R 39 Zurich     NorixMeter=R 39 NXM-100"
+            << "";
     }
     void recallCutShortOrRefused() {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, sets);
         QFETCH(QString, message);
+        QFETCH(QString, detail);
+        f.rig->meter->setValue(39, "NXM-100"); // pinned: the meter ignores what is set
         const QString path = f.rig->folder.filePath("recall.txt");
         QVERIFY(WriteAll(path, file));
         Recall(path);
+        f.rig->meter->resumeLive(39);
 
         QCOMPARE(f.rig->prompts.Messages().mid(1), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!detail.isEmpty())
+            QVERIFY2(f.rig->prompts.shown[1].detail.startsWith(detail),
+                     qPrintable(f.rig->prompts.shown[1].detail));
         QCOMPARE(SetsSent(), sets);
+        if (sets.isEmpty()) {
+            // Nothing happened: the screen never left its live refresh.
+            QVERIFY(f.screen->tmrPage.isActive());
+            QVERIFY(f.screen->lblParmProgress->isHidden());
+        } else {
+            VerifyRecallEnded();
+        }
+    }
+
+    // The busy pointer stays until the recall's closing refresh has read every setting again.
+    void recallBusyUntilTheScreenIsReadAgain() {
+        const QString path = f.rig->folder.filePath("recall.txt");
+        QVERIFY(WriteAll(path, "R 102 77\r\n"));
+        bool replayed = false;
+        int refreshLooks = 0;
+        int refreshLooksBusy = 0;
+        QTimer look;
+        look.setInterval(2);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (!f.screen->lblParmProgress->isHidden()) {
+                replayed = true;
+                return;
+            }
+            if (!replayed || !f.Sent().contains("S 102 77"))
+                return;
+            ++refreshLooks;
+            if (QGuiApplication::overrideCursor())
+                ++refreshLooksBusy;
+        });
+        look.start();
+        emu::Faults slow;
+        slow.delayMs = 10; // each read of the refresh waits long enough for a look
+        f.rig->meter->setFaults(slow);
+        Recall(path);
+        look.stop();
+
+        QVERIFY(refreshLooks > 0);
+        QCOMPARE(refreshLooksBusy, refreshLooks);
+        QVERIFY(!QGuiApplication::overrideCursor());
         VerifyRecallEnded();
+    }
+
+    // A read without answer makes no copy of the meter: the save fails and the previous file stays.
+    void saveWithoutAnAnswerKeepsThePreviousFile() {
+        const QString path = f.rig->folder.filePath("kept-on-failure.txt");
+        QVERIFY(WriteAll(path, "R 22 1\r\n"));
+        emu::Faults muted;
+        muted.mutedParameters = {105, 440};
+        f.rig->meter->setFaults(muted);
+        AnswerFileChooser(f.screen, f.App(), path);
+        f.rig->prompts.messageAnswers = {MsgAnswer::Ok};
+        f.screen->Command_save_config->click();
+
+        const ScriptedPrompts& prompts = f.rig->prompts;
+        QCOMPARE(prompts.Messages().size(), 2);
+        QCOMPARE(prompts.shown[1].text,
+                 "The meter did not answer every read; the configuration was not saved to " + path);
+        QCOMPARE(prompts.shown[1].detail, QString("No answer for parameters 105, 440"));
+        QCOMPARE(ReadAll(path), QByteArray("R 22 1\r\n"));
+        QVERIFY(f.screen->lblParmProgress->isHidden());
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 };
 

@@ -1,8 +1,9 @@
-// A configuration file during recall: each line read from a file of any content and turned into
-// the set request and the read-back request it replays, and the read-back check.
+// A configuration file during recall: each line read from a file of any content, the check of the
+// whole file, the set request and the read-back request a line replays, and the read-back check.
 #include "FuzzSupport.h"
 
 #include "configuration/ConfigFile.h"
+#include "configuration/ConfigScreenRules.h"
 #include "link/Frames.h"
 
 #include <QCoreApplication>
@@ -19,8 +20,7 @@ QString ScratchFilePath() {
     return path;
 }
 
-// Neither request may carry a second one onto the wire (one too long for the link is refused
-// there whole).
+// Neither request may carry a second one onto the wire.
 void CheckOneRequest(const QString& request) {
     FUZZ_CHECK(request.endsWith(u'\r'));
     FUZZ_CHECK(request.indexOf(u'\r') == request.size() - 1);
@@ -33,18 +33,27 @@ void CheckLine(const QString& line, const ConfigLineRequests& requests) {
     CheckOneRequest(requests.readBack);
     FUZZ_CHECK(requests.set == u'S' + line.mid(1) + u'\r');
     FUZZ_CHECK(line.startsWith(requests.readBack.chopped(1)));
-    FUZZ_CHECK(std::isfinite(requests.fileValue));
     // The link sends the set request only if it would send the read-back too, for the same parameter.
     if (const std::optional<int> parameter = RequestParameterNumber(requests.set)) {
         const std::optional<int> readBack = RequestParameterNumber(requests.readBack);
         FUZZ_CHECK(readBack && *readBack == *parameter);
     }
     // A meter that answers with the file's own line confirms it.
-    FUZZ_CHECK(ReadBackConfirms(requests.fileValue, line));
+    FUZZ_CHECK(ReadBackConfirms(line, line));
 }
 
-// The recall stops at the first line it cannot replay, so every line it does replay is a line of
-// the file (an over-long one cut short), never the rest of a longer one.
+// A line a recall may send goes out as one request, for a parameter of the saved list.
+void CheckReplayable(const QString& line, const QStringList& indices) {
+    const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
+    FUZZ_CHECK(requests);
+    CheckLine(line, *requests);
+    const std::optional<int> parameter = RequestParameterNumber(requests->set);
+    FUZZ_CHECK(parameter && indices.contains(QStringLiteral("%1").arg(*parameter, 3, 10, QLatin1Char('0'))));
+}
+
+// Every line the reader gives is a line of the file: the whole line, or its first 255 bytes when
+// it is longer, never the rest of a longer one, and a CR LF ends a line wherever it falls. A file
+// that passes the recall's check holds only whole lines that may be replayed.
 void ReplayFile(const std::string& bytes) {
     const QString path = ScratchFilePath();
     {
@@ -57,20 +66,31 @@ void ReplayFile(const std::string& bytes) {
     for (QString& fileLine : fileLines)
         if (fileLine.endsWith(u'\r'))
             fileLine.chop(1);
+    if (bytes.empty() || bytes.back() == '\n')
+        fileLines.removeLast();
 
     ConfigFileReader reader;
     FUZZ_CHECK(reader.Open(path));
+    QStringList lines;
     QString line;
-    for (qsizetype index = 0; reader.NextLine(line); ++index) {
-        const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
-        if (!requests)
-            break;
-        FUZZ_CHECK(index < fileLines.size() && fileLines[index].startsWith(line));
-        FUZZ_CHECK(line == fileLines[index] || line.size() >= 255);
-        CheckLine(line, *requests);
+    while (reader.NextLine(line)) {
+        FUZZ_CHECK(lines.size() < fileLines.size() && line == fileLines[lines.size()].left(255));
+        lines << line;
     }
     reader.Close();
     QFile::remove(path);
+    FUZZ_CHECK(lines.size() == fileLines.size());
+
+    const QString parameterList = ConfigurationParameterList();
+    const ConfigFileCheck check = CheckConfigLines(lines, parameterList);
+    if (!check.Passed())
+        return;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (IsBlankConfigLine(lines[index]))
+            continue;
+        FUZZ_CHECK(lines[index] == fileLines[index]);
+        CheckReplayable(lines[index], ConfigParameterIndices(parameterList));
+    }
 }
 
 } // namespace
@@ -82,12 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const QString line = LatinText(input.ConsumeRandomLengthString(64));
-    if (const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line)) {
+    if (const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line))
         CheckLine(line, *requests);
-        const QString reply = LatinText(input.ConsumeRandomLengthString(40));
-        if (ReadBackConfirms(requests->fileValue, reply))
-            FUZZ_CHECK(!reply.isEmpty());
-    }
+    if (ConfigLineRefusal(line, ConfigParameterIndices(ConfigurationParameterList())).isEmpty())
+        CheckReplayable(line, ConfigParameterIndices(ConfigurationParameterList()));
+    const QString reply = LatinText(input.ConsumeRandomLengthString(40));
+    if (ReadBackConfirms(line, reply))
+        FUZZ_CHECK(!reply.isEmpty());
     for (const QString& index : ConfigParameterIndices(LatinText(input.ConsumeRemainingBytesAsString())))
         FUZZ_CHECK(!index.isEmpty() && !index.contains(u','));
     return 0;
