@@ -4,7 +4,9 @@
 #include "cal/CalLog.h"
 #include "support/CliRig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -124,6 +126,7 @@ private slots:
         QVERIFY(cliRig.Start(process, arguments, CliRig::Password()));
         if (fault != 0) {
             QTRY_VERIFY_WITH_TIMEOUT(cliRig.RequestCount("R 268") >= 2, 20000);
+            QVERIFY(process.state() == QProcess::Running);
             if (fault == Unplug)
                 rig.meter->unplug();
             else
@@ -177,11 +180,18 @@ private slots:
         QFETCH(QString, input);
         QFETCH(int, signal);
         QFETCH(int, exitCode);
+        if (signal != 0) {
+            // A slower meter, so the signal comes in the middle of the command.
+            emu::Faults slow;
+            slow.delayMs = 20;
+            rig.meter->setFaults(slow);
+        }
         QProcess process;
         QVERIFY(cliRig.Start(process, arguments + QStringList{"--port", "5", "--password-stdin"}, input));
         if (signal != 0) {
             // Under way: the password was checked and the command's own reads began.
             QTRY_VERIFY_WITH_TIMEOUT(rig.Requests().size() >= 8, 20000);
+            QVERIFY(process.state() == QProcess::Running);
             ::kill(static_cast<pid_t>(process.processId()), signal);
         }
         const CliRun run = cliRig.Finish(process);
@@ -203,6 +213,7 @@ private slots:
     // A certificate already made for this meter stays unless --force: refused before the meter is
     // opened, so nothing is set.
     void existingCertificateIsKept() {
+        QVERIFY(QDir().mkpath(QFileInfo(Certificate()).path()));
         QVERIFY(CliRig::WriteFile(Certificate(), "earlier certificate"));
         const CliRun run = cliRig.Cli({"cal", "--certificate", "--port", "5", "--password-stdin"},
                                       CliRig::Password());
@@ -268,6 +279,7 @@ private slots:
             return shown;
         };
         QTRY_VERIFY_WITH_TIMEOUT(readTerminal().contains("Enter Password: "), 10000);
+        QVERIFY(process.state() == QProcess::Running);
         termios asking{};
         QVERIFY(::tcgetattr(slave, &asking) == 0 && !(asking.c_lflag & ECHO));
         if (signal == 0)
