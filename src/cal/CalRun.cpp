@@ -20,11 +20,13 @@ CalVerdict JudgeCal(double deviation, double limit) {
     if (std::fabs(deviation) > CalWarningThreshold)
         return {CalResult::Warned, QStringLiteral("CAL Warning (") + Shown(deviation) + QLatin1Char(')'),
                 QStringLiteral("CAL WARNING ")};
-    return {CalResult::Passed, QStringLiteral("CAL Pass (") + Shown(deviation) + QLatin1Char(')'), QStringLiteral("CAL PASS ")};
+    return {CalResult::Passed, QStringLiteral("CAL Pass (") + Shown(deviation) + QLatin1Char(')'),
+            QStringLiteral("CAL PASS ")};
 }
 
 CalVerdict FailedCal(double deviation) {
-    return {CalResult::Failed, QStringLiteral("CAL Fail (") + Shown(deviation) + QLatin1Char(')'), QStringLiteral("CAL FAIL ")};
+    return {CalResult::Failed, QStringLiteral("CAL Fail (") + Shown(deviation) + QLatin1Char(')'),
+            QStringLiteral("CAL FAIL ")};
 }
 
 QString VerifyingCaption(double deviation, int countdown) {

@@ -106,7 +106,8 @@ int RunCal(CliSession& session) {
         const QString pdf = CertificatePdfPath(logFile, CalReplyValue(reply));
         const QFileInfo existing(pdf);
         if (existing.exists() || existing.isSymLink()) {
-            PrintError(QStringLiteral("the certificate ") + pdf + QStringLiteral(" already exists; --force replaces it"));
+            PrintError(QStringLiteral("the certificate ") + pdf +
+                       QStringLiteral(" already exists; --force replaces it"));
             return ExitRefused;
         }
     }

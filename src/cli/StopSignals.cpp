@@ -37,7 +37,7 @@ signals:
 };
 
 StopPipeReader* Reader() {
-    static StopPipeReader* reader = [] () -> StopPipeReader* {
+    static StopPipeReader* reader = []() -> StopPipeReader* {
         if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return nullptr;
         struct sigaction action {};

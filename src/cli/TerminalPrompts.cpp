@@ -3,9 +3,9 @@
 #include "cli/StopSignals.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <csignal>
 #include <poll.h>
 #include <string>
 #include <termios.h>

@@ -98,13 +98,27 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("word"); // the record's verdict; empty: no record
         QTest::addColumn<QString>("said");
-        QTest::newRow("passed") << "0.12" << "2" << 0 << 0 << "CAL PASS " << "CAL Pass (0.12)";
-        QTest::newRow("warned") << "-0.75" << "2" << 0 << 0 << "CAL WARNING " << "CAL Warning (-0.75)";
-        QTest::newRow("failed") << "1.5" << "1.5" << 0 << 1 << "CAL FAIL " << "CAL Fail (1.5)";
-        QTest::newRow("Ctrl+C") << "0.12" << "2" << SIGINT << 1 << "" << "CAL stopped";
-        QTest::newRow("SIGTERM") << "0.12" << "2" << SIGTERM << 1 << "" << "CAL stopped";
-        QTest::newRow("SIGHUP") << "0.12" << "2" << SIGHUP << 1 << "" << "CAL stopped";
-        QTest::newRow("meter unplugged") << "0.12" << "2" << Unplug << 3 << "" << "stopped answering";
+        QTest::newRow("passed") << "0.12"
+                                << "2" << 0 << 0 << "CAL PASS "
+                                << "CAL Pass (0.12)";
+        QTest::newRow("warned") << "-0.75"
+                                << "2" << 0 << 0 << "CAL WARNING "
+                                << "CAL Warning (-0.75)";
+        QTest::newRow("failed") << "1.5"
+                                << "1.5" << 0 << 1 << "CAL FAIL "
+                                << "CAL Fail (1.5)";
+        QTest::newRow("Ctrl+C") << "0.12"
+                                << "2" << SIGINT << 1 << ""
+                                << "CAL stopped";
+        QTest::newRow("SIGTERM") << "0.12"
+                                 << "2" << SIGTERM << 1 << ""
+                                 << "CAL stopped";
+        QTest::newRow("SIGHUP") << "0.12"
+                                << "2" << SIGHUP << 1 << ""
+                                << "CAL stopped";
+        QTest::newRow("meter unplugged") << "0.12"
+                                         << "2" << Unplug << 3 << ""
+                                         << "stopped answering";
     }
     void calEndings() {
         QFETCH(QString, deviation);
@@ -136,7 +150,8 @@ private slots:
         if (fault == Unplug)
             QVERIFY(rig.meter->replug());
 
-        QVERIFY2(run.exitCode == exitCode, qPrintable(QString::number(run.exitCode) + ": " + run.out + run.err));
+        QVERIFY2(run.exitCode == exitCode,
+                 qPrintable(QString::number(run.exitCode) + ": " + run.out + run.err));
         QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
         if (word.isEmpty()) {
             QCOMPARE(CalRecords(), recordsBefore);
@@ -157,17 +172,17 @@ private slots:
     void meterLockedAgain_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("input");
-        QTest::addColumn<int>("signal"); // sent once the command is under way; 0: none
+        QTest::addColumn<int>("signal");   // sent once the command is under way; 0: none
         QTest::addColumn<int>("exitCode"); // -2: any ordinary end
         const QString password = CliRig::Password();
         const QString saveRestore = CliRig::SaveRestore();
         QTest::newRow("log") << QStringList{"log", "--out", cliRig.Path("lock.csv"), "--for", "1", "--force"}
                              << password << 0 << 0;
-        QTest::newRow("log, SIGHUP") << QStringList{"log", "--out", cliRig.Path("hup.csv"), "--every", "1",
-                                                    "--force"}
+        QTest::newRow("log, SIGHUP") << QStringList{"log",     "--out", cliRig.Path("hup.csv"),
+                                                    "--every", "1",     "--force"}
                                      << password << SIGHUP << 0;
-        QTest::newRow("log, Ctrl+C") << QStringList{"log", "--out", cliRig.Path("int.csv"), "--every", "1",
-                                                    "--force"}
+        QTest::newRow("log, Ctrl+C") << QStringList{"log",     "--out", cliRig.Path("int.csv"),
+                                                    "--every", "1",     "--force"}
                                      << password << SIGINT << 0;
         QTest::newRow("config save") << QStringList{"config", "save", cliRig.Path("lock.txt")} << saveRestore
                                      << 0 << 0;
@@ -202,7 +217,8 @@ private slots:
         VerifyLocked();
         // A log stopped by a dropped session keeps every sample it took.
         if (arguments.first() == QLatin1String("log") && signal != 0) {
-            const QRegularExpressionMatch logged = QRegularExpression(R"((\d+) samples logged)").match(run.out);
+            const QRegularExpressionMatch logged =
+                QRegularExpression(R"((\d+) samples logged)").match(run.out);
             QVERIFY2(logged.hasMatch(), qPrintable(run.out + run.err));
             const QStringList lines =
                 CliRig::ReadFile(arguments[2]).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -215,8 +231,8 @@ private slots:
     void existingCertificateIsKept() {
         QVERIFY(QDir().mkpath(QFileInfo(Certificate()).path()));
         QVERIFY(CliRig::WriteFile(Certificate(), "earlier certificate"));
-        const CliRun run = cliRig.Cli({"cal", "--certificate", "--port", "5", "--password-stdin"},
-                                      CliRig::Password());
+        const CliRun run =
+            cliRig.Cli({"cal", "--certificate", "--port", "5", "--password-stdin"}, CliRig::Password());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("already exists; --force"), qPrintable(run.err));
         QCOMPARE(CliRig::ReadFile(Certificate()), QStringLiteral("earlier certificate"));
@@ -225,8 +241,8 @@ private slots:
 
         if (QStandardPaths::findExecutable("soffice").isEmpty())
             QSKIP("no office program to export the certificate");
-        const CliRun forced = cliRig.Cli({"cal", "--certificate", "--force", "--port", "5", "--password-stdin"},
-                                         CliRig::Password());
+        const CliRun forced = cliRig.Cli(
+            {"cal", "--certificate", "--force", "--port", "5", "--password-stdin"}, CliRig::Password());
         QVERIFY2(forced.exitCode == 0, qPrintable(forced.out + forced.err));
         QVERIFY(CliRig::ReadFile(Certificate()).startsWith("%PDF"));
     }
