@@ -86,7 +86,7 @@ _norix_cli() {
                 return
             fi
             ;;
-        cal) options="--tag --by --comment --certificate" ;;
+        cal) options="--tag --by --comment --certificate --force" ;;
     esac
 
     if [[ $cur == -* ]]; then

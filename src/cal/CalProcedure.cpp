@@ -5,6 +5,7 @@
 #include "cal/CalLog.h"
 #include "link/MeterLink.h"
 #include "platform/Clock.h"
+#include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
 #include "tables/NumberText.h"
 
@@ -37,8 +38,9 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
     runClock.start();
     qint64 deadlineMs = -1;
     bool overrun = false;
+    bool linkLost = false;
     while (countdown > 0) {
-        link.Transact(QStringLiteral("R 268\r"), reply);
+        const bool answered = link.Transact(QStringLiteral("R 268\r"), reply);
         if (view.Gone())
             return outcome;
         if (reply.size() > 6) {
@@ -46,8 +48,13 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
             failedReads = 0;
             if (deadlineMs < 0)
                 deadlineMs = runClock.elapsed() + (qint64(countdown) + bounds.marginSeconds) * 1000;
+        } else if (!answered && !link.Port().IsOpen()) {
+            // The port went away (cable pulled): nothing more will answer.
+            linkLost = true;
+            break;
         } else if (++failedReads >= bounds.maxFailedCountdownReads) {
-            overrun = true;
+            linkLost = !answered;
+            overrun = answered;
             break;
         }
         view.Progress(deviation, countdown);
@@ -72,23 +79,39 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
             break;
         }
     }
+    const bool stopped = view.StopRequested();
 
-    // A meter that never ended its countdown is told to stop, and the run counts as failed.
-    if (overrun) {
+    // A meter that never ended its countdown, or stopped answering in the middle of it, is told to
+    // stop, so it does not go on testing when it answers again.
+    if ((overrun || linkLost) && link.Port().IsOpen()) {
         RequestCalStop(app);
         if (view.Gone())
             return outcome;
     }
     view.PollingEnded();
 
-    outcome.overrun = overrun;
+    outcome.overrun = overrun && !stopped;
     outcome.deviation = deviation;
+    // Neither a lost link nor a stopped test says anything about the meter: no verdict, no record.
+    if (linkLost) {
+        outcome.result = CalResult::LinkLost;
+        return outcome;
+    }
+    if (stopped) {
+        outcome.result = CalResult::Stopped;
+        return outcome;
+    }
     if (overrun) {
         outcome.verdict = FailedCal(deviation);
     } else {
-        link.Transact(QStringLiteral("R 270\r"), reply);
+        // Without the meter's limit there is nothing to judge against.
+        const bool limitRead = link.Transact(QStringLiteral("R 270\r"), reply);
         if (view.Gone())
             return outcome;
+        if (!limitRead) {
+            outcome.result = CalResult::LinkLost;
+            return outcome;
+        }
         outcome.limit = ValueOfText(CalReplyValue(reply));
         outcome.verdict = JudgeCal(deviation, outcome.limit);
     }
@@ -120,8 +143,12 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
     // The box starts with a blank that is not part of the comment.
     record.Comment = boxText(texts.comment).mid(1);
     outcome.recordWritten = AppendCalRecord(calLogFilename, record);
-    outcome.finished = true;
+    outcome.result = outcome.verdict.Result;
     return outcome;
+}
+
+bool CalJudged(CalResult result) {
+    return result == CalResult::Passed || result == CalResult::Warned || result == CalResult::Failed;
 }
 
 QString StoredCalLogFilename(const SettingsStore& settings) {

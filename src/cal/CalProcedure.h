@@ -10,8 +10,8 @@
 class AppState;
 class SettingsStore;
 
-// Bounds on a run whose meter stops answering or never ends its countdown; either one ends the run
-// as a fail.
+// Bounds on a run whose meter stops answering or never ends its countdown: a meter that answers but
+// never ends is a fail, one that no longer answers is a lost link.
 struct CalPollingBounds {
     // Failed or short replies to the countdown read in a row (about 0.9 s each).
     int maxFailedCountdownReads = 20;
@@ -38,13 +38,17 @@ public:
     virtual void Progress(double deviation, int countdown) = 0;
     // The polling is over; the verdict follows.
     virtual void PollingEnded() {}
+    // The technician asked the meter to stop its test ("S 57 174", sent by the face): once the
+    // meter ends its countdown the run ends as stopped, without a verdict.
+    virtual bool StopRequested() { return false; }
     // The texts for the record, taken once the meter's readings are in.
     virtual CalTexts Texts() = 0;
 };
 
 struct CalOutcome {
-    bool finished = false; // false: the face went away before the end
-    bool overrun = false;  // the meter never ended its countdown: judged a fail
+    // Passed, warned and failed carry the verdict and wrote the record; the others wrote nothing.
+    CalResult result = CalResult::Abandoned;
+    bool overrun = false; // the meter never ended its countdown: judged a fail
     double deviation = 0;
     double limit = 0;
     CalVerdict verdict;
@@ -52,6 +56,9 @@ struct CalOutcome {
     QString temperature;
     bool recordWritten = false;
 };
+
+// A judged run: its verdict was given and its record written.
+bool CalJudged(CalResult result);
 
 // The run from "S 57 173" to the log record. The log's folder has been checked by the caller.
 CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunView& view,

@@ -18,13 +18,15 @@ CalVerdict JudgeCal(double deviation, double limit) {
     if (std::fabs(deviation) >= limit)
         return FailedCal(deviation);
     if (std::fabs(deviation) > CalWarningThreshold)
-        return {QStringLiteral("CAL Warning (") + Shown(deviation) + QLatin1Char(')'),
+        return {CalResult::Warned, QStringLiteral("CAL Warning (") + Shown(deviation) + QLatin1Char(')'),
                 QStringLiteral("CAL WARNING ")};
-    return {QStringLiteral("CAL Pass (") + Shown(deviation) + QLatin1Char(')'), QStringLiteral("CAL PASS ")};
+    return {CalResult::Passed, QStringLiteral("CAL Pass (") + Shown(deviation) + QLatin1Char(')'),
+            QStringLiteral("CAL PASS ")};
 }
 
 CalVerdict FailedCal(double deviation) {
-    return {QStringLiteral("CAL Fail (") + Shown(deviation) + QLatin1Char(')'), QStringLiteral("CAL FAIL ")};
+    return {CalResult::Failed, QStringLiteral("CAL Fail (") + Shown(deviation) + QLatin1Char(')'),
+            QStringLiteral("CAL FAIL ")};
 }
 
 QString VerifyingCaption(double deviation, int countdown) {

@@ -7,7 +7,19 @@
 // warning.
 inline constexpr double CalWarningThreshold = 0.5;
 
+// How a CAL run ended. Only a judged run (passed, warned, failed) leaves a record: a run the
+// technician stopped, or whose meter stopped answering, says nothing about the meter.
+enum class CalResult {
+    Passed,
+    Warned,
+    Failed,
+    Stopped,   // the technician stopped the meter's test
+    LinkLost,  // the meter stopped answering, or its port went away
+    Abandoned, // the face went away during the run
+};
+
 struct CalVerdict {
+    CalResult Result = CalResult::Failed;
     QString ResultText;  // "CAL Pass (0.12)" and the like, for the result label
     QString VerdictWord; // "CAL PASS ", "CAL WARNING " or "CAL FAIL ", for the log
 };

@@ -158,6 +158,7 @@ public:
         window.Command_verify->setText(VerifyingCaption(deviation, countdown));
     }
     void PollingEnded() override { window.Command_verify->setText(QStringLiteral(" Perform CAL ")); }
+    bool StopRequested() override { return window.RunStopped(); }
     CalTexts Texts() override {
         for (QLineEdit* box : {window.Text_performed_by, window.Text_meter_tag, window.Text_comments})
             if (box->text().isEmpty())
@@ -178,6 +179,7 @@ void CalWindow::Zero_Check_Verify() {
 
     // The Close button is disabled only while a run polls: this click asks the meter to stop.
     if (!Command_exit->isEnabled()) {
+        stopRequested = true;
         RequestCalStop(app);
         if (!scope.window)
             return;
@@ -195,16 +197,30 @@ void CalWindow::Zero_Check_Verify() {
         return;
 
     running = true;
+    stopRequested = false;
     Label_result->clear();
     EnableAfterRun(false);
 
     CalWindowView view(*this);
     const CalOutcome outcome = RunCalProcedure(app, CalLogFilename, view, pollingBounds);
-    if (!outcome.finished)
+    switch (outcome.result) {
+    case CalResult::Abandoned:
         return;
-    Deviation = outcome.deviation;
-    Limit = outcome.limit;
-    Label_result->setText(outcome.verdict.ResultText);
+    // No verdict: the run says nothing about the meter, and left no record.
+    case CalResult::Stopped:
+        Label_result->setText(QStringLiteral("CAL Stopped"));
+        break;
+    case CalResult::LinkLost:
+        Label_result->setText(QStringLiteral("No Answer Detected"));
+        break;
+    case CalResult::Passed:
+    case CalResult::Warned:
+    case CalResult::Failed:
+        Deviation = outcome.deviation;
+        Limit = outcome.limit;
+        Label_result->setText(outcome.verdict.ResultText);
+        break;
+    }
     Label_result->show();
     EnableAfterRun(true);
     Command_verify->setEnabled(true);

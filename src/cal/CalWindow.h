@@ -27,11 +27,13 @@ public:
 
     // A run is still polling the meter (also after a stop request, until the meter ends it).
     bool RunInProgress() const { return running; }
+    // The run in progress was stopped by a second click: it ends without a verdict.
+    bool RunStopped() const { return stopRequested; }
 
     QString CalLogFilename;
 
-    // Bounds on a run whose meter stops answering or never ends its countdown; either one ends
-    // the run as a fail.
+    // Bounds on a run whose meter stops answering (a lost link) or never ends its countdown (a
+    // fail).
     CalPollingBounds pollingBounds;
 
     QPushButton* Command_verify = nullptr;
@@ -87,6 +89,7 @@ private:
     double Limit = 0;
 
     bool running = false;
+    bool stopRequested = false;
     bool makingCertificate = false;
     int handlersRunning = 0;
     bool unloadPending = false;

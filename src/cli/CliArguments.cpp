@@ -17,7 +17,7 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
         {QStringLiteral("config"), {QStringLiteral("--check"), QStringLiteral("--force")}},
         {QStringLiteral("cal"),
          {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
-          QStringLiteral("--certificate")}},
+          QStringLiteral("--certificate"), QStringLiteral("--force")}},
     };
     return table;
 }
@@ -221,10 +221,12 @@ QString CliHelpText() {
         "                          confirmed; Ctrl+C stops after the line being written\n"
         "  config recall --check FILE\n"
         "                          the recall's check of FILE, without sending anything\n"
-        "  cal [--tag T] [--by NAME] [--comment TEXT] [--certificate]\n"
+        "  cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]\n"
         "                          run the CAL check, append its record to the CAL log and print the\n"
         "                          verdict; --certificate then makes the PDF certificate and prints\n"
-        "                          its path\n"
+        "                          its path; an existing certificate of the meter needs --force;\n"
+        "                          Ctrl+C, SIGTERM or SIGHUP stops the meter's test, and nothing is\n"
+        "                          recorded\n"
         "\n"
         "Global options:\n"
         "  --port N|DEVICE         a COM number (mapped as the windows map it) or a device path;\n"
@@ -239,8 +241,11 @@ QString CliHelpText() {
         "\n"
         "Exit status:\n"
         "  0  done\n"
-        "  1  the meter or a procedure said no (no reply, a line not confirmed, CAL failed, a file\n"
-        "     that exists, a wrong password)\n"
+        "  1  the meter or a procedure said no (no reply, a line not confirmed, CAL failed or\n"
+        "     stopped, a file that exists, a wrong password, standard output not written)\n"
         "  2  wrong usage\n"
-        "  3  no port or no meter\n");
+        "  3  no port or no meter, or the meter lost during the command\n"
+        "\n"
+        "A command that sent the access password locks the meter again (\"S 24 ?\") before it ends,\n"
+        "also after Ctrl+C, SIGTERM or SIGHUP.\n");
 }

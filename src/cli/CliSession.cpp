@@ -2,6 +2,7 @@
 
 #include "app/AccessPassword.h"
 #include "app/PortProbe.h"
+#include "cli/StopSignals.h"
 #include "link/MeterLink.h"
 #include "platform/PortDirectory.h"
 #include "platform/SerialPort.h"
@@ -30,6 +31,10 @@ private:
 void PrintOut(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+bool OutputFailed() {
+    return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
 }
 
 void PrintError(const QString& text) {
@@ -146,6 +151,10 @@ int CliSession::EnterPassword(const QString& requiredKey) {
         password = ReadPasswordFromStdin();
     } else {
         password = ReadPasswordFromTerminal(QStringLiteral("Enter Password: "));
+        if (StopSignals::AnyReceived()) {
+            PrintError(QStringLiteral("stopped"));
+            return ExitRefused;
+        }
         if (!password) {
             PrintError(QStringLiteral("a password is needed: type it on a terminal, or give it on standard "
                                       "input with --password-stdin"));
@@ -173,5 +182,20 @@ int CliSession::EnterPassword(const QString& requiredKey) {
     }
     prompts.SetPassword(*password);
     password->fill(QLatin1Char(' '));
-    return EnterAndCheckPassword(*app) ? ExitDone : ExitRefused;
+    passwordSent = true;
+    const bool accepted = EnterAndCheckPassword(*app);
+    // A stop during the check: the command does not begin.
+    if (StopSignals::AnyReceived()) {
+        PrintError(QStringLiteral("stopped"));
+        return ExitRefused;
+    }
+    return accepted ? ExitDone : ExitRefused;
+}
+
+void CliSession::LockMeter() {
+    if (!passwordSent)
+        return;
+    passwordSent = false;
+    QString reply;
+    app->Link().TransactAndSettle(QStringLiteral("S 24 ?\r"), reply);
 }

@@ -35,6 +35,9 @@ public:
     // windows check it. ExitDone, or the exit code with its message printed. `required`, when
     // given, is the installation code the password must be (before anything is sent).
     int EnterPassword(const QString& requiredKey = {});
+    // Locks the meter again ("S 24 ?") when this run sent it a password, whatever the command's
+    // end: the access level it opened must not outlive the command.
+    void LockMeter();
     // The device path the link is open on.
     QString DevicePath() const;
 
@@ -51,8 +54,11 @@ private:
     std::unique_ptr<PortDirectory> directory;
     LinkTranscript transcript;
     std::unique_ptr<AppState> app;
+    bool passwordSent = false;
 };
 
 // Prints to standard output or standard error, UTF-8, flushed.
 void PrintOut(const QString& text);
 void PrintError(const QString& text);
+// Standard output could not be written at some point (a full disk, a closed pipe's reader).
+bool OutputFailed();

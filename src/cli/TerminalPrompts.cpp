@@ -1,7 +1,12 @@
 #include "cli/TerminalPrompts.h"
 
+#include "cli/StopSignals.h"
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -58,11 +63,36 @@ std::optional<QString> ReadPasswordFromTerminal(const QString& prompt) {
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON;
+    // The terminal gets its echo back on every way out of here, a stop signal included.
+    struct EchoRestored {
+        int tty;
+        const termios& saved;
+        ~EchoRestored() {
+            ::tcsetattr(tty, TCSAFLUSH, &saved);
+            // The line end is only cosmetic.
+            [[maybe_unused]] const ssize_t written = ::write(tty, "\n", 1);
+            ::close(tty);
+        }
+    } restored{tty, saved};
     ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    // A read would be restarted after the stop signal's handler; the wait for input is not. The
+    // stop signals are let in only during that wait, so none slips in between check and wait.
+    sigset_t stops;
+    sigset_t unblocked;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, signal);
+    ::sigprocmask(SIG_BLOCK, &stops, &unblocked);
     std::string line;
     char c = 0;
     bool ended = false;
-    while (true) {
+    while (!StopSignals::AnyReceived()) {
+        pollfd input{tty, POLLIN, 0};
+        if (::ppoll(&input, 1, nullptr, &unblocked) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
         const ssize_t n = ::read(tty, &c, 1);
         if (n <= 0)
             break;
@@ -72,11 +102,7 @@ std::optional<QString> ReadPasswordFromTerminal(const QString& prompt) {
         }
         line += c;
     }
-    ::tcsetattr(tty, TCSAFLUSH, &saved);
-    if (::write(tty, "\n", 1) < 0) {
-        // The line end is only cosmetic.
-    }
-    ::close(tty);
+    ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     if (!ended)
         return std::nullopt;
     return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));

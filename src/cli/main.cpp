@@ -3,36 +3,17 @@
 #include "cli/CliArguments.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
+#include "cli/StopSignals.h"
 #include "platform/AppInfo.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
-int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
-    // The same settings folder as the windows: ~/.config/NorixView/NorixView.ini.
-    QCoreApplication::setApplicationName(ApplicationTitle());
-    QCoreApplication::setOrganizationName(ApplicationTitle());
-    QCoreApplication::setApplicationVersion(VersionText());
+namespace {
 
-    const CliArguments arguments = ParseCliArguments(QCoreApplication::arguments().mid(1));
-    if (arguments.help) {
-        PrintOut(CliHelpText());
-        return ExitDone;
-    }
-    if (arguments.version) {
-        PrintOut(QStringLiteral("norix-cli ") + VersionText() + QLatin1Char('\n'));
-        return ExitDone;
-    }
-    if (!arguments.error.isEmpty()) {
-        PrintError(arguments.error);
-        std::fputs("Try 'norix-cli --help'.\n", stderr);
-        return ExitUsage;
-    }
-
-    CliSession session(arguments);
-    const QString& command = arguments.command;
+int RunCommand(CliSession& session) {
+    const QString& command = session.arguments.command;
     if (command == QLatin1String("ports"))
         return RunPorts(session);
     if (command == QLatin1String("read"))
@@ -44,4 +25,45 @@ int main(int argc, char* argv[]) {
     if (command == QLatin1String("config"))
         return RunConfig(session);
     return RunCal(session);
+}
+
+// A script must not take output that never arrived for a success.
+int CheckedOutput(int code) {
+    if (!OutputFailed())
+        return code;
+    std::fputs("norix-cli: standard output could not be written\n", stderr);
+    return code == ExitDone ? ExitRefused : code;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    // From here on a stop signal is an event for the whole run: no command is cut off before the
+    // meter is locked again.
+    const StopSignals stopSignals;
+    // The same settings folder as the windows: ~/.config/NorixView/NorixView.ini.
+    QCoreApplication::setApplicationName(ApplicationTitle());
+    QCoreApplication::setOrganizationName(ApplicationTitle());
+    QCoreApplication::setApplicationVersion(VersionText());
+
+    const CliArguments arguments = ParseCliArguments(QCoreApplication::arguments().mid(1));
+    if (arguments.help) {
+        PrintOut(CliHelpText());
+        return CheckedOutput(ExitDone);
+    }
+    if (arguments.version) {
+        PrintOut(QStringLiteral("norix-cli ") + VersionText() + QLatin1Char('\n'));
+        return CheckedOutput(ExitDone);
+    }
+    if (!arguments.error.isEmpty()) {
+        PrintError(arguments.error);
+        std::fputs("Try 'norix-cli --help'.\n", stderr);
+        return ExitUsage;
+    }
+
+    CliSession session(arguments);
+    const int code = RunCommand(session);
+    session.LockMeter();
+    return CheckedOutput(code);
 }

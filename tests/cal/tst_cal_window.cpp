@@ -193,10 +193,11 @@ private slots:
         QVERIFY(!f.window.isNull()); // still there until its run has returned
         QTRY_VERIFY(f.window.isNull());
 
+        // A stopped run judges nothing and leaves no record.
         const std::vector<std::string> requests = f.RunRequests();
         QVERIFY(Contains(requests, "S 57 174"));
-        QVERIFY(std::equal(ClosingReads.begin(), ClosingReads.end(), requests.end() - 4));
-        QCOMPARE(GetTabField(f.Record(), 5), QStringLiteral("CAL PASS "));
+        QVERIFY(!Contains(requests, "R 270"));
+        QVERIFY(!QFileInfo::exists(f.logPath));
         QCOMPARE(f.rig.settings.GetSetting(QStringLiteral("ZRO"), QStringLiteral("Filename")), f.logPath);
     }
 
@@ -217,30 +218,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.logPath));
     }
 
-    void meterThatNeverEndsIsAFail_data() {
-        QTest::addColumn<bool>("silent");
-        QTest::addColumn<QString>("serial");
-        QTest::addColumn<QString>("temperature");
-        QTest::newRow("countdown stuck") << false << "NX104233"
-                                         << " 21.4 C";
-        QTest::newRow("no answer") << true << ""
-                                   << " F";
-    }
     void meterThatNeverEndsIsAFail() {
-        QFETCH(bool, silent);
-        QFETCH(QString, serial);
-        QFETCH(QString, temperature);
         CalFixture f;
         emu::Options options;
         options.calSeconds = 1;
         const auto frozen = std::chrono::steady_clock::now();
         options.clock = [frozen] { return frozen; }; // the countdown never moves
         QVERIFY(f.Start(options));
-        if (silent) {
-            emu::Faults faults;
-            faults.silent = true;
-            f.rig.meter->setFaults(faults);
-        }
         f.window->pollingBounds = {3, 1};
 
         f.window->Command_verify->click();
@@ -252,9 +236,63 @@ private slots:
         QVERIFY(Contains(requests, "S 57 174"));
         QVERIFY(!Contains(requests, "R 270"));
         const QString record = f.Record();
-        QCOMPARE(GetTabField(record, 1), serial);
+        QCOMPARE(GetTabField(record, 1), QStringLiteral("NX104233"));
         QCOMPARE(GetTabField(record, 5), QStringLiteral("CAL FAIL "));
-        QCOMPARE(GetTabField(record, 6), temperature);
+        QCOMPARE(GetTabField(record, 6), QStringLiteral(" 21.4 C"));
+    }
+
+    // A run stopped by the technician, or whose meter stopped answering, says nothing about the
+    // meter: no verdict, no record, and the window is free again.
+    void runWithoutAVerdict_data() {
+        QTest::addColumn<QString>("fault"); // what happens once the countdown shows
+        QTest::addColumn<QString>("result");
+        QTest::newRow("stopped") << "click"
+                                 << "CAL Stopped";
+        QTest::newRow("meter silent") << "silent"
+                                      << "No Answer Detected";
+        QTest::newRow("meter unplugged") << "unplug"
+                                         << "No Answer Detected";
+        QTest::newRow("no limit read") << "mute 270"
+                                       << "No Answer Detected";
+    }
+    void runWithoutAVerdict() {
+        QFETCH(QString, fault);
+        QFETCH(QString, result);
+        CalFixture f;
+        emu::Options options;
+        options.calSeconds = fault == QLatin1String("mute 270") ? 1 : 60;
+        QVERIFY(f.Start(options));
+        f.window->pollingBounds = {3, 1};
+        CalWindow* window = f.window;
+        emu::MeterEmulator& meter = *f.rig.meter;
+        if (fault == QLatin1String("mute 270")) {
+            emu::Faults faults;
+            faults.mutedParameters = {270};
+            meter.setFaults(faults);
+        }
+        WhenTrue(
+            [window] { return window->Command_verify->text().startsWith(QStringLiteral("  Verifying")); },
+            [&] {
+                if (fault == QLatin1String("click")) {
+                    window->Command_verify->click();
+                } else if (fault == QLatin1String("silent")) {
+                    emu::Faults faults;
+                    faults.silent = true;
+                    meter.setFaults(faults);
+                } else if (fault == QLatin1String("unplug")) {
+                    meter.unplug();
+                }
+            });
+
+        window->Zero_Check_Verify();
+
+        QCOMPARE(window->Label_result->text(), result);
+        QVERIFY(window->Label_result->isVisible());
+        QVERIFY(window->Command_exit->isEnabled() && window->Command_verify->isEnabled());
+        QVERIFY(!window->RunInProgress());
+        QVERIFY(!QFileInfo::exists(f.logPath));
+        if (fault == QLatin1String("unplug"))
+            QVERIFY(meter.replug());
     }
 
     void unusableFolderSendsNothing() {

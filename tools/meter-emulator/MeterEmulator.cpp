@@ -485,6 +485,11 @@ void MeterEmulator::setPassword(const std::string& password, int level) {
     d->model.setPassword(password, level);
 }
 
+void MeterEmulator::setCalSeconds(int seconds) {
+    std::lock_guard lock(d->mutex);
+    d->model.setCalSeconds(seconds);
+}
+
 std::vector<TranscriptEntry> MeterEmulator::transcript() const {
     std::lock_guard lock(d->mutex);
     return d->transcript;

@@ -74,6 +74,8 @@ public:
     void setFaults(const Faults& faults);
     void setChecksumless(bool on);
     void setPassword(const std::string& password, int level);
+    // The length of the CAL countdown ("S 57 173" starts it).
+    void setCalSeconds(int seconds);
 
     std::vector<TranscriptEntry> transcript() const;
     // The request lines received, without CR and checksum, oldest first.
