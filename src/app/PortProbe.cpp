@@ -21,7 +21,8 @@ ProbeOutcome ProbePort(AppState& app, SerialPort& probe, int portNumber, QString
     probe.SetSettings(MeterLineSettings);
     probe.SetPortNumber(portNumber);
     if (!probe.Open())
-        return probe.LastOpenFailure() == PortOpenFailure::Busy ? ProbeOutcome::Busy : ProbeOutcome::NotOpened;
+        return probe.LastOpenFailure() == PortOpenFailure::Busy ? ProbeOutcome::Busy
+                                                                : ProbeOutcome::NotOpened;
     // The probe assembles frames into the link's receive state, in checksum mode.
     const QMetaObject::Connection receiving =
         QObject::connect(&probe, &SerialPort::Received, &probe, [&app, &probe] {

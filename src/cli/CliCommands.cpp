@@ -145,7 +145,7 @@ int RunRead(CliSession& session) {
     for (const QString& text : session.arguments.operands) {
         const std::optional<int> parameter = ParameterOf(tables, text);
         if (!parameter) {
-            PrintError(QStringLiteral("no parameter ") + text);
+            PrintError(QStringLiteral("no parameter ") + Printable(text));
             return ExitUsage;
         }
         parameters.append(*parameter);

@@ -113,8 +113,9 @@ QString CliSession::PortName(int portNumber) const {
     const QString device = app->platform.ports->DevicePath(portNumber);
     if (arguments.port.startsWith(QLatin1Char('/')))
         return device;
-    return QStringLiteral("COM%1 (%2)").arg(portNumber).arg(device.isEmpty() ? QStringLiteral("no device")
-                                                                              : device);
+    return QStringLiteral("COM%1 (%2)")
+        .arg(portNumber)
+        .arg(device.isEmpty() ? QStringLiteral("no device") : device);
 }
 
 // The port the windows last chose. A busy or silent stored port is an error: another port may hold

@@ -59,7 +59,8 @@ private slots:
         QVERIFY(other->makeLink(Path(QStringLiteral("ttyOther")).toStdString()));
         other->setValue(34, "OTHER1");
         SettingsStore settings(cliRig.SettingsFile());
-        settings.SaveSetting(QStringLiteral("Port Devices"), QStringLiteral("COM6"), Path(QStringLiteral("ttyOther")));
+        settings.SaveSetting(QStringLiteral("Port Devices"), QStringLiteral("COM6"),
+                             Path(QStringLiteral("ttyOther")));
     }
 
     void init() {
@@ -74,24 +75,33 @@ private slots:
     // Which port `read` uses, and what it says when that port cannot serve. Nothing a command does
     // changes the windows' stored settings.
     void portOfACommand_data() {
-        QTest::addColumn<QString>("stored");  // "USBPort"; empty: none stored
-        QTest::addColumn<QString>("port");    // --port; empty: none given
-        QTest::addColumn<QString>("held");    // the path another program holds; empty: none
-        QTest::addColumn<bool>("silent");     // the meter on COM5 answers nothing
+        QTest::addColumn<QString>("stored"); // "USBPort"; empty: none stored
+        QTest::addColumn<QString>("port");   // --port; empty: none given
+        QTest::addColumn<QString>("held");   // the path another program holds; empty: none
+        QTest::addColumn<bool>("silent");    // the meter on COM5 answers nothing
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("err");
         const QString link = rig.MeterLinkPath();
-        QTest::newRow("stored port answers") << "5" << "" << "" << false << 0 << "";
-        QTest::newRow("stored port busy") << "5" << "" << link << false << 3
-                                          << "COM5 (" + link + ") is in use by another program";
-        QTest::newRow("stored port silent") << "5" << "" << "" << true << 3 << "no meter answers on COM5";
-        QTest::newRow("nothing stored: the first port that answers") << "" << "" << "" << false << 0 << "";
-        QTest::newRow("after a failed search: the first port that answers")
-            << "256" << "" << "" << false << 0 << "";
-        QTest::newRow("port given, busy") << "5" << "5" << link << false << 3
-                                          << "COM5 (" + link + ") is in use by another program";
-        QTest::newRow("device given, busy") << "5" << link << link << false << 3
-                                            << link + " is in use by another program";
+        QTest::newRow("stored port answers") << "5"
+                                             << ""
+                                             << "" << false << 0 << "";
+        QTest::newRow("stored port busy")
+            << "5"
+            << "" << link << false << 3 << "COM5 (" + link + ") is in use by another program";
+        QTest::newRow("stored port silent") << "5"
+                                            << ""
+                                            << "" << true << 3 << "no meter answers on COM5";
+        QTest::newRow("nothing stored: the first port that answers") << ""
+                                                                     << ""
+                                                                     << "" << false << 0 << "";
+        QTest::newRow("after a failed search: the first port that answers") << "256"
+                                                                            << ""
+                                                                            << "" << false << 0 << "";
+        QTest::newRow("port given, busy")
+            << "5"
+            << "5" << link << false << 3 << "COM5 (" + link + ") is in use by another program";
+        QTest::newRow("device given, busy")
+            << "5" << link << link << false << 3 << link + " is in use by another program";
     }
     void portOfACommand() {
         QFETCH(QString, stored);
@@ -115,7 +125,8 @@ private slots:
         if (!port.isEmpty())
             arguments << "--port" << port;
         const CliRun run = Cli(arguments);
-        QVERIFY2(run.exitCode == exitCode, qPrintable(QString::number(run.exitCode) + ": " + run.out + run.err));
+        QVERIFY2(run.exitCode == exitCode,
+                 qPrintable(QString::number(run.exitCode) + ": " + run.out + run.err));
         QVERIFY2(run.err.contains(err), qPrintable(run.err));
         QVERIFY2(!run.err.contains("dialout"), qPrintable(run.err));
         if (exitCode == 0)
@@ -141,12 +152,13 @@ private slots:
     void portsList_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("hold");
-        QTest::addColumn<int>("entries"); // -1: any number
+        QTest::addColumn<int>("entries");   // -1: any number
         QTest::addColumn<QString>("entry"); // the entry of the meter's port, compact JSON, in part
         const QString link = rig.MeterLinkPath();
         QTest::newRow("device given: that device only")
             << QStringList{"--json", "ports", "--port", link} << false << 1
-            << QStringLiteral("\"device\":\"%1\",\"meter\":\"NX2-TMF\",\"name\":\"%1\",\"port\":null,\"status\":\"meter\"")
+            << QStringLiteral("\"device\":\"%1\",\"meter\":\"NX2-TMF\",\"name\":\"%1\",\"port\":null,"
+                              "\"status\":\"meter\"")
                    .arg(link);
         QTest::newRow("device given, not probed")
             << QStringList{"--json", "ports", "--no-probe", "--port", link} << false << 1
@@ -199,7 +211,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, parameter);
         QFETCH(QString, out);
-        rig.meter->setValue(parameter, "NX\x1b[2J\x07\x9b" "1");
+        rig.meter->setValue(parameter, "NX\x1b[2J\x07\x9b"
+                                       "1");
         const CliRun run = Cli(arguments);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.out.endsWith(out), qPrintable(run.out));

@@ -35,9 +35,8 @@ private slots:
         QVERIFY(!second.Open());
         QCOMPARE(second.LastOpenFailure(), PortOpenFailure::Busy);
         const QString name = openByLink ? rig.MeterLinkPath() : device;
-        QCOMPARE(second.LastError(), QStringLiteral("COM%1 (%2) is in use by another program")
-                                         .arg(openByLink ? 5 : 7)
-                                         .arg(name));
+        QCOMPARE(second.LastError(),
+                 QStringLiteral("COM%1 (%2) is in use by another program").arg(openByLink ? 5 : 7).arg(name));
         holder.Close();
         QVERIFY(second.Open());
     }

@@ -18,15 +18,20 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString set = QStringLiteral("S 24 2468\r") + ComputeChecksum(QStringLiteral("S 24 2468\r"));
         QTest::newRow("password sent") << true << set << "0.000 TX S 24 ********\\r**";
-        QTest::newRow("echo with noise before it") << false << "#*~" + set << "0.000 RX #*~S 24 ********\\r**";
-        QTest::newRow("noise that is a letter") << false << "xR 24 ?\r9C" << "0.000 RX xR 24 ********\\r**";
+        QTest::newRow("echo with noise before it")
+            << false << "#*~" + set << "0.000 RX #*~S 24 ********\\r**";
+        QTest::newRow("noise that is a letter") << false << "xR 24 ?\r9C"
+                                                << "0.000 RX xR 24 ********\\r**";
         QTest::newRow("factory password, leading zeros") << true << "S 042 5826\r1F"
                                                          << "0.000 TX S 042 ********\\r**";
         QTest::newRow("no checksum, line feed kept") << false << "S 24 2468\r\n"
                                                      << "0.000 RX S 24 ********\\r\\n";
-        QTest::newRow("read request has no value") << true << "R 024\r4D" << "0.000 TX R 024\\r4D";
-        QTest::newRow("parameter 124 is no password") << false << "R 124 7\r0A" << "0.000 RX R 124 7\\r0A";
-        QTest::newRow("other parameters unchanged") << false << "#S 57 3\r05" << "0.000 RX #S 57 3\\r05";
+        QTest::newRow("read request has no value") << true << "R 024\r4D"
+                                                   << "0.000 TX R 024\\r4D";
+        QTest::newRow("parameter 124 is no password") << false << "R 124 7\r0A"
+                                                      << "0.000 RX R 124 7\\r0A";
+        QTest::newRow("other parameters unchanged") << false << "#S 57 3\r05"
+                                                    << "0.000 RX #S 57 3\\r05";
     }
     void passwordFramesAreMasked() {
         QFETCH(bool, sent);
