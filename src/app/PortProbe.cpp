@@ -15,13 +15,14 @@ const QString PortKey = QStringLiteral("USBPort");
 const QString MeterLineSettings = QStringLiteral("115200,n,8,1");
 } // namespace
 
-bool ProbePort(AppState& app, SerialPort& probe, int portNumber, QString* reply) {
+ProbeOutcome ProbePort(AppState& app, SerialPort& probe, int portNumber, QString* reply) {
     if (probe.IsOpen())
         probe.Close();
     probe.SetSettings(MeterLineSettings);
     probe.SetPortNumber(portNumber);
     if (!probe.Open())
-        return false;
+        return probe.LastOpenFailure() == PortOpenFailure::Busy ? ProbeOutcome::Busy
+                                                                : ProbeOutcome::NotOpened;
     // The probe assembles frames into the link's receive state, in checksum mode.
     const QMetaObject::Connection receiving =
         QObject::connect(&probe, &SerialPort::Received, &probe, [&app, &probe] {
@@ -44,7 +45,7 @@ bool ProbePort(AppState& app, SerialPort& probe, int portNumber, QString* reply)
     const bool answered = app.link.RxFrame.contains(QLatin1String("R 59"));
     if (reply)
         *reply = answered ? app.link.RxFrame : QString();
-    return answered;
+    return answered ? ProbeOutcome::Answered : ProbeOutcome::Silent;
 }
 
 int FindMeterPort(AppState& app, SerialPort& probe, int preferredPort) {
@@ -55,8 +56,12 @@ int FindMeterPort(AppState& app, SerialPort& probe, int preferredPort) {
     else if (preferredPort >= 1 && preferredPort <= 254)
         current = preferredPort;
 
+    QStringList busy;
     while (current <= LastProbedPort) {
-        if (ProbePort(app, probe, static_cast<int>(current))) {
+        const ProbeOutcome outcome = ProbePort(app, probe, static_cast<int>(current));
+        if (outcome == ProbeOutcome::Busy && !busy.contains(probe.LastError()))
+            busy.append(probe.LastError());
+        if (outcome == ProbeOutcome::Answered) {
             probe.Close();
             app.Settings().SaveSetting(CommSection, PortKey, QString::number(current));
             return static_cast<int>(current);
@@ -71,7 +76,21 @@ int FindMeterPort(AppState& app, SerialPort& probe, int preferredPort) {
     }
     if (probe.IsOpen())
         probe.Close();
-    app.Ask().MsgBox(QStringLiteral("Norix Meter USB Port was not found"));
+    app.Ask().MsgBox(QStringLiteral("Norix Meter USB Port was not found"), MsgButtons::Ok, MsgIcon::None, {},
+                     busy.join(QLatin1Char('\n')));
     app.Settings().SaveSetting(CommSection, PortKey, QStringLiteral("256"));
+    return 0;
+}
+
+int SearchMeterPort(AppState& app, SerialPort& probe, QStringList* busy) {
+    for (int port = 1; port <= LastProbedPort; ++port) {
+        const ProbeOutcome outcome = ProbePort(app, probe, port);
+        if (probe.IsOpen())
+            probe.Close();
+        if (outcome == ProbeOutcome::Answered)
+            return port;
+        if (outcome == ProbeOutcome::Busy && busy)
+            busy->append(probe.LastError());
+    }
     return 0;
 }

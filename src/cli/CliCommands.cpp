@@ -61,44 +61,78 @@ QString Clean(const QString& text) {
 
 } // namespace
 
+namespace {
+
+// What `ports` says of a probed port.
+QString ProbeStatus(ProbeOutcome outcome) {
+    switch (outcome) {
+    case ProbeOutcome::Answered:
+        return QStringLiteral("meter");
+    case ProbeOutcome::Silent:
+        return QStringLiteral("no meter");
+    case ProbeOutcome::Busy:
+        return QStringLiteral("busy");
+    case ProbeOutcome::NotOpened:
+        break;
+    }
+    return QStringLiteral("cannot be opened");
+}
+
+} // namespace
+
 int RunPorts(CliSession& session) {
     if (const int opened = session.OpenTranscript(); opened != ExitDone)
         return opened;
+    int given = 0;
+    if (const int checked = session.PortOption(given); checked != ExitDone)
+        return checked;
+    const bool deviceByHand = session.arguments.port.startsWith(QLatin1Char('/'));
     AppState& app = session.App();
     const QHash<QString, QString> stable = StableNames();
     SerialPort probe(*app.platform.ports);
     QJsonArray list;
     QString table;
-    for (int n = 1; n <= LastProbedPort; ++n) {
+    // --port lists and probes that one port only.
+    const int first = given != 0 ? given : 1;
+    const int last = given != 0 ? given : LastProbedPort;
+    for (int n = first; n <= last; ++n) {
         const QString device = app.platform.ports->DevicePath(n);
         if (device.isEmpty() || !QFileInfo::exists(device))
             continue;
         const QString canonical = QFileInfo(device).canonicalFilePath();
         const QString byId =
             device.startsWith(QLatin1String("/dev/serial/by-id/")) ? device : stable.value(canonical);
+        const QString name = deviceByHand ? device : QStringLiteral("COM%1").arg(n);
         QString reply;
-        bool answered = false;
+        ProbeOutcome outcome = ProbeOutcome::Silent;
         if (!session.arguments.noProbe) {
-            answered = ProbePort(app, probe, n, &reply);
+            outcome = ProbePort(app, probe, n, &reply);
             if (probe.IsOpen())
                 probe.Close();
             CutAtCarriageReturn(reply);
         }
-        QJsonObject entry{{QStringLiteral("port"), n},
-                          {QStringLiteral("name"), QStringLiteral("COM%1").arg(n)},
+        const bool answered = outcome == ProbeOutcome::Answered;
+        QJsonObject entry{{QStringLiteral("port"), deviceByHand ? QJsonValue() : QJsonValue(n)},
+                          {QStringLiteral("name"), name},
                           {QStringLiteral("device"), device},
                           {QStringLiteral("byId"), byId.isEmpty() ? QJsonValue() : QJsonValue(byId)}};
-        if (!session.arguments.noProbe)
+        if (!session.arguments.noProbe) {
             entry.insert(QStringLiteral("meter"),
                          answered ? QJsonValue(Clean(ReplyValue(reply))) : QJsonValue());
+            entry.insert(QStringLiteral("status"), ProbeStatus(outcome));
+        }
         list.append(entry);
-        QString line = QStringLiteral("COM%1").arg(n).leftJustified(7) + QLatin1Char(' ') + device;
+        QString line = deviceByHand ? device : name.leftJustified(7) + QLatin1Char(' ') + device;
         if (!byId.isEmpty() && byId != device)
             line += QStringLiteral("  ") + byId;
         if (!session.arguments.noProbe)
-            line += answered ? QStringLiteral("  meter: ") + Clean(ReplyValue(reply))
-                             : QStringLiteral("  no meter");
+            line += answered ? QStringLiteral("  meter: ") + Printable(Clean(ReplyValue(reply)))
+                             : QStringLiteral("  ") + ProbeStatus(outcome);
         table += line + QLatin1Char('\n');
+    }
+    if (given != 0 && list.isEmpty()) {
+        PrintError(session.PortName(given) + QStringLiteral(" does not exist"));
+        return ExitNoMeter;
     }
     PrintOut(session.arguments.json ? JsonText(list) + QLatin1Char('\n') : table);
     return ExitDone;
@@ -111,7 +145,7 @@ int RunRead(CliSession& session) {
     for (const QString& text : session.arguments.operands) {
         const std::optional<int> parameter = ParameterOf(tables, text);
         if (!parameter) {
-            PrintError(QStringLiteral("no parameter ") + text);
+            PrintError(QStringLiteral("no parameter ") + Printable(text));
             return ExitUsage;
         }
         parameters.append(*parameter);
@@ -169,7 +203,7 @@ int RunRead(CliSession& session) {
             entry.insert(QStringLiteral("text"), shown);
         }
         values.append(entry);
-        text += name + QStringLiteral(": ") + shown + QLatin1Char('\n');
+        text += name + QStringLiteral(": ") + Printable(shown) + QLatin1Char('\n');
     }
     PrintOut(session.arguments.json ? JsonText(values) + QLatin1Char('\n') : text);
     return allRead ? ExitDone : ExitRefused;

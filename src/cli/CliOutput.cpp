@@ -19,3 +19,17 @@ QString JsonText(const QJsonValue& value) {
 QString ReplyValue(const QString& reply) {
     return ReplyValueFromSecondSpace(reply).mid(1);
 }
+
+QString Printable(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        const bool control = (code < 0x20 && code != u'\n' && code != u'\t') || (code >= 0x7F && code < 0xA0);
+        if (control)
+            shown += QStringLiteral("\\x") + QString::number(code, 16).toUpper().rightJustified(2, u'0');
+        else
+            shown += c;
+    }
+    return shown;
+}

@@ -45,6 +45,8 @@ void PrintError(const QString& text) {
 CliSession::CliSession(const CliArguments& arguments)
     : arguments(arguments), settings(SettingsStore::DefaultFileName()),
       installation(InstallationSettings::Load(InstallationSettings::DefaultCandidates())) {
+    // The windows' port, folders and chart settings are theirs; a script run changes none of them.
+    settings.SetReadOnly();
     const bool devicePath = arguments.port.startsWith(QLatin1Char('/'));
     if (devicePath)
         directory = std::make_unique<FixedPortDirectory>(arguments.port);
@@ -94,12 +96,8 @@ int CliSession::OpenTranscript() {
     return ExitDone;
 }
 
-int CliSession::Connect() {
-    if (const int opened = OpenTranscript(); opened != ExitDone)
-        return opened;
-
-    int portNumber = 0;
-    bool byHand = true;
+int CliSession::PortOption(int& portNumber) const {
+    portNumber = 0;
     if (arguments.port.startsWith(QLatin1Char('/'))) {
         portNumber = 1;
     } else if (!arguments.port.isEmpty()) {
@@ -112,24 +110,78 @@ int CliSession::Connect() {
             PrintError(QStringLiteral("--port needs a COM number 1..255 or a device path"));
             return ExitUsage;
         }
-    } else {
-        byHand = false;
-        SerialPort probe(*app->platform.ports);
-        const int preferred = static_cast<int>(RoundHalfEven(ValueOfText(settings.GetSetting(
-            QStringLiteral("Comm Settings"), QStringLiteral("USBPort"), QStringLiteral("1")))));
-        portNumber = FindMeterPort(*app, probe, preferred);
-        if (portNumber == 0)
-            return ExitNoMeter;
+    }
+    return ExitDone;
+}
+
+QString CliSession::PortName(int portNumber) const {
+    const QString device = app->platform.ports->DevicePath(portNumber);
+    if (arguments.port.startsWith(QLatin1Char('/')))
+        return device;
+    return QStringLiteral("COM%1 (%2)")
+        .arg(portNumber)
+        .arg(device.isEmpty() ? QStringLiteral("no device") : device);
+}
+
+// The port the windows last chose. A busy or silent stored port is an error: another port may hold
+// another meter, and the technician asked for this one.
+int CliSession::StoredPort(int& portNumber) {
+    SerialPort probe(*app->platform.ports);
+    const QString stored = settings.GetSetting(QStringLiteral("Comm Settings"), QStringLiteral("USBPort"));
+    const long long number = RoundHalfEven(ValueOfText(stored));
+    if (number < 1 || number > 254) {
+        // Nothing stored, or the windows' own search found nothing ("256").
+        QStringList busy;
+        portNumber = SearchMeterPort(*app, probe, &busy);
+        if (portNumber != 0)
+            return ExitDone;
+        QString message = QStringLiteral("Norix Meter USB Port was not found");
+        for (const QString& port : busy)
+            message += QStringLiteral("; ") + port;
+        PrintError(message);
+        return ExitNoMeter;
+    }
+    portNumber = static_cast<int>(number);
+    const ProbeOutcome outcome = ProbePort(*app, probe, portNumber);
+    probe.Close();
+    switch (outcome) {
+    case ProbeOutcome::Answered:
+        return ExitDone;
+    case ProbeOutcome::Busy:
+        PrintError(PortName(portNumber) + QStringLiteral(" is in use by another program"));
+        break;
+    case ProbeOutcome::Silent:
+        PrintError(QStringLiteral("no meter answers on ") + PortName(portNumber) +
+                   QStringLiteral(", the stored port; give the meter's port with --port"));
+        break;
+    case ProbeOutcome::NotOpened:
+        PrintError(PortName(portNumber) + QStringLiteral(" cannot be opened: ") + probe.LastError());
+        break;
+    }
+    return ExitNoMeter;
+}
+
+int CliSession::Connect() {
+    if (const int opened = OpenTranscript(); opened != ExitDone)
+        return opened;
+
+    int portNumber = 0;
+    if (const int given = PortOption(portNumber); given != ExitDone)
+        return given;
+    const bool byHand = portNumber != 0;
+    if (!byHand) {
+        if (const int found = StoredPort(portNumber); found != ExitDone)
+            return found;
     }
 
     SerialPort& port = app->MainPort();
     port.SetSettings(MeterLineSettings);
     port.SetPortNumber(portNumber);
     if (!port.Open()) {
-        const QString device = port.DevicePath();
-        PrintError(QStringLiteral("COM%1 (%2) cannot be opened: %3")
-                       .arg(portNumber)
-                       .arg(device.isEmpty() ? QStringLiteral("no device") : device, port.LastError()));
+        if (port.LastOpenFailure() == PortOpenFailure::Busy)
+            PrintError(PortName(portNumber) + QStringLiteral(" is in use by another program"));
+        else
+            PrintError(PortName(portNumber) + QStringLiteral(" cannot be opened: ") + port.LastError());
         return ExitNoMeter;
     }
     port.SetHandshakingOff();
@@ -138,7 +190,7 @@ int CliSession::Connect() {
     if (byHand) {
         QString reply;
         if (!app->Link().Transact(QStringLiteral("R 059\r"), reply)) {
-            PrintError(QStringLiteral("no meter answers on ") + port.DevicePath());
+            PrintError(QStringLiteral("no meter answers on ") + PortName(portNumber));
             return ExitNoMeter;
         }
     }

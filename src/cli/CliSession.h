@@ -25,10 +25,16 @@ public:
     AppState& App() { return *app; }
     TerminalPrompts& Prompts() { return prompts; }
 
-    // Opens the transcript, then the port: --port, else the stored "USBPort" and the search. Asks a
-    // meter to answer "R 059" on a port given by hand. ExitDone, or the exit code with its message
-    // printed.
+    // Opens the transcript, then the port: --port, else the stored "USBPort" (busy or silent is
+    // ExitNoMeter, never a switch to another meter), else, with no port stored, the first port from
+    // COM1 where a meter answers. Asks a meter to answer "R 059" on a port given by hand. Stores
+    // nothing. ExitDone, or the exit code with its message printed.
     int Connect();
+    // The COM number of --port (1 for a device path), or 0 without --port. ExitDone, or ExitUsage
+    // with its message printed.
+    int PortOption(int& portNumber) const;
+    // How messages name a port: the device given by hand, else "COMn (device)".
+    QString PortName(int portNumber) const;
     // Opens the --transcript file, once. ExitDone, or ExitUsage with its message printed.
     int OpenTranscript();
     // The access password (terminal without echo, or standard input), checked by the meter as the
@@ -45,7 +51,7 @@ public:
     static bool OutputIsTerminal();
 
 private:
-    const QString& Port() const;
+    int StoredPort(int& portNumber);
 
     SettingsStore settings;
     InstallationSettings installation;

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 bool LinkTranscript::Open(const QString& path) {
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -24,15 +26,26 @@ void LinkTranscript::Record(bool sent, const QString& frame) {
 namespace {
 
 // The access password's parameters (24 "AccessPswd", 42 "password"): their values are passwords
-// and installation codes, which no file of the program may hold.
+// and installation codes, which no file of the program may hold. Line noise can come before the
+// meter's echo, so the value is found wherever it starts; the checksum after the CR is the XOR of
+// the password's characters and goes too.
 QString WithoutPassword(const QString& frame) {
-    static const QRegularExpression password(QStringLiteral("^([RS] 0*(?:24|42) )([^\\r]*)"));
-    const QRegularExpressionMatch match = password.match(frame);
-    if (!match.hasMatch() || match.capturedLength(2) == 0)
-        return frame;
-    return match.captured(1) + QStringLiteral("********") + frame.mid(match.capturedEnd(2));
+    static const QRegularExpression password(QStringLiteral("[RS] 0*(?:24|42) ([^\\r]+)"));
+    QString masked = frame;
+    qsizetype from = 0;
+    for (;;) {
+        const QRegularExpressionMatch match = password.match(masked, from);
+        if (!match.hasMatch())
+            return masked;
+        masked.replace(match.capturedStart(1), match.capturedLength(1), QStringLiteral("********"));
+        from = match.capturedStart(1) + 8;
+        if (from < masked.size() && masked[from] == u'\r') {
+            // The checksum's two characters, whatever they are; a line feed is not one of them.
+            for (qsizetype at = from + 1; at < std::min(from + 3, masked.size()) && masked[at] != u'\n'; ++at)
+                masked[at] = u'*';
+        }
+    }
 }
-
 } // namespace
 
 QString TranscriptLine(double seconds, bool sent, const QString& frame) {

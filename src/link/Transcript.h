@@ -2,7 +2,7 @@
 // seconds since the transcript began (three decimals), "TX" for a frame this program sent or "RX"
 // for one it received, and the frame's bytes with CR, LF, backslash and other control or non-ASCII
 // bytes written as \r, \n, \\ and \xHH. A support engineer reads it beside the emulator's. The
-// value of a password parameter is written as "********".
+// value of a password parameter is written as "********" and its frame's checksum as "**".
 #pragma once
 
 #include <QElapsedTimer>

@@ -2,8 +2,13 @@
 
 #include "platform/PortDirectory.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 SerialPort::SerialPort(const PortDirectory& directory, QObject* parent)
     : QObject(parent), directory(directory) {
@@ -69,16 +74,26 @@ QString SerialPort::DevicePath() const {
     return directory.DevicePath(portNumber_);
 }
 
+QString CanonicalDevicePath(const QString& device) {
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
 bool SerialPort::Open() {
     lastError.clear();
+    openFailure = PortOpenFailure::None;
     const QString device = DevicePath();
     if (device.isEmpty()) {
         lastError = QStringLiteral("COM%1 stands for no device on this computer.").arg(portNumber_);
+        openFailure = PortOpenFailure::NoDevice;
         return false;
     }
     if (port.isOpen())
         port.close();
-    port.setPortName(device);
+    // The lock file is named after the port name: under the real path, a /dev/serial/by-id name and
+    // its ttyACM device lock each other out.
+    const QString realDevice = CanonicalDevicePath(device);
+    port.setPortName(realDevice);
     port.setBaudRate(baudRate);
     port.setParity(parity);
     port.setDataBits(dataBits);
@@ -87,14 +102,30 @@ bool SerialPort::Open() {
     if (!port.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port.error();
         lastError = QStringLiteral("%1: %2").arg(device, port.errorString());
-#ifndef Q_OS_WIN
-        if (error == QSerialPort::PermissionError)
-            lastError += QStringLiteral(
-                "\nOn Linux the user must be in the group that owns the device (usually dialout): "
-                "sudo usermod -aG dialout $USER, then log in again.");
+        openFailure = PortOpenFailure::Other;
+        if (error == QSerialPort::PermissionError) {
+#ifdef Q_OS_WIN
+            openFailure = PortOpenFailure::Busy;
+#else
+            // Qt says "permission" both for a lock held by another program (or a device opened
+            // exclusively) and for a device this user may not open; only the latter needs dialout.
+            if (::access(QFile::encodeName(realDevice).constData(), R_OK | W_OK) == 0) {
+                openFailure = PortOpenFailure::Busy;
+            } else {
+                openFailure = PortOpenFailure::Permission;
+                lastError += QStringLiteral(
+                    "\nOn Linux the user must be in the group that owns the device (usually dialout): "
+                    "sudo usermod -aG dialout $USER, then log in again.");
+            }
 #endif
-        if (error == QSerialPort::DeviceNotFoundError && !QFileInfo::exists(device))
+            if (openFailure == PortOpenFailure::Busy)
+                lastError =
+                    QStringLiteral("COM%1 (%2) is in use by another program").arg(portNumber_).arg(device);
+        }
+        if (error == QSerialPort::DeviceNotFoundError && !QFileInfo::exists(device)) {
             lastError = QStringLiteral("%1 does not exist.").arg(device);
+            openFailure = PortOpenFailure::Missing;
+        }
         return false;
     }
     // Every open, the reopen after an unplug included, leaves the port as the meter expects it:

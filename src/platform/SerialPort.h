@@ -8,6 +8,16 @@
 
 class PortDirectory;
 
+// Why a port did not open.
+enum class PortOpenFailure {
+    None,
+    NoDevice,   // the COM number stands for no device on this computer
+    Missing,    // the device does not exist (unplugged)
+    Busy,       // another program holds it
+    Permission, // this user may not open it
+    Other,
+};
+
 class SerialPort : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +30,9 @@ public:
     bool SetSettings(const QString& lineSettings);
 
     // Opens with the line settings, no handshaking and RTS off. False when the device is missing,
-    // busy or refused; LastError() then says why.
+    // busy or refused; LastError() and LastOpenFailure() then say why. The device is opened, and
+    // locked against other programs, under its real path, so a symlink and the device it points to
+    // are one port.
     bool Open();
     void Close();
     bool IsOpen() const;
@@ -38,6 +50,7 @@ public:
 
     QString DevicePath() const;
     QString LastError() const { return lastError; }
+    PortOpenFailure LastOpenFailure() const { return openFailure; }
 
 signals:
     void Received();
@@ -55,4 +68,8 @@ private:
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
     QString lastError;
+    PortOpenFailure openFailure = PortOpenFailure::None;
 };
+
+// The device a path stands for, symlinks followed; the path itself when it leads nowhere.
+QString CanonicalDevicePath(const QString& device);

@@ -27,6 +27,8 @@ bool SettingsStore::HasSetting(const QString& section, const QString& key) const
 }
 
 void SettingsStore::SaveSetting(const QString& section, const QString& key, const QString& value) {
+    if (readOnly)
+        return;
     settings->setValue(Address(section, key), value);
     settings->sync();
 }

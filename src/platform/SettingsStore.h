@@ -19,9 +19,13 @@ public:
     bool HasSetting(const QString& section, const QString& key) const;
     // Stored and written through at once: the program may end at any moment afterwards.
     void SaveSetting(const QString& section, const QString& key, const QString& value);
+    // Saves are dropped from now on: the command line reads the windows' choices but never
+    // changes them.
+    void SetReadOnly() { readOnly = true; }
 
     QString FileName() const;
 
 private:
     std::unique_ptr<QSettings> settings;
+    bool readOnly = false;
 };

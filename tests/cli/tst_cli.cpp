@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY(!run.out.contains(TestSecrets::UserPassword) && !run.err.contains(TestSecrets::UserPassword));
         const QString frames = ReadFile(transcript);
-        QVERIFY(frames.contains(QRegularExpression(R"(^\d+\.\d{3} TX S 024 \*{8}\\r[0-9A-F]{2}$)",
+        QVERIFY(frames.contains(QRegularExpression(R"(^\d+\.\d{3} TX S 024 \*{8}\\r\*\*$)",
                                                    QRegularExpression::MultilineOption)));
         QVERIFY(frames.contains(QRegularExpression(R"(^\d+\.\d{3} RX R 0 [0-9.]+\\r[0-9A-F]{2}$)",
                                                    QRegularExpression::MultilineOption)));

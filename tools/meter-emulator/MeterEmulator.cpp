@@ -263,7 +263,7 @@ void MeterEmulator::Impl::handleFrame(const FrameReader::Frame& frame, SteadyClo
         reply[reply.size() - 2] = Hex[(wrong >> 4) & 0x0F];
         reply[reply.size() - 1] = Hex[wrong & 0x0F];
     }
-    if (junk) {
+    if (junk || faults.junkParameters.count(request->number)) {
         std::string noise;
         for (std::uint64_t n = 1 + (detail >> 8) % 3, k = detail >> 16; n > 0; --n, k /= 8)
             noise += JunkCharacters[k % 8];

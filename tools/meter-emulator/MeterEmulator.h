@@ -22,6 +22,7 @@ struct Faults {
     bool silent = false;           // answer nothing at all
     std::set<int> nanParameters;   // replies for these carry the value "NaN"
     std::set<int> mutedParameters; // requests for these are left unanswered (and not carried out)
+    std::set<int> junkParameters;  // replies for these are always preceded by junk bytes
     int splitPauseMs = 10;         // the pause inside a split reply
 };
 

@@ -34,6 +34,7 @@ Options:
   --silent               answer nothing at all
   --nan P[,P...]         these parameters answer NaN
   --mute P[,P...]        requests for these parameters get no answer
+  --junk-param P[,P...]  replies for these parameters always come after junk bytes
   --password PWD:LEVEL   access password and its level (repeatable; replaces the default table)
   --cal-seconds N        length of the CAL countdown (parameter 268)
   --transcript FILE      append every frame to FILE
@@ -130,11 +131,12 @@ bool Parse(int argc, char** argv, CommandLine& line, std::string& message) {
                 line.options.calSeconds = static_cast<int>(*number);
             else
                 line.options.seed = static_cast<std::uint32_t>(*number);
-        } else if (option == "--nan" || option == "--mute") {
+        } else if (option == "--nan" || option == "--mute" || option == "--junk-param") {
             if (!argument(value))
                 return false;
-            std::set<int>& parameters =
-                option == "--nan" ? line.faults.nanParameters : line.faults.mutedParameters;
+            std::set<int>& parameters = option == "--nan"    ? line.faults.nanParameters
+                                        : option == "--mute" ? line.faults.mutedParameters
+                                                             : line.faults.junkParameters;
             std::stringstream list(value);
             std::string item;
             while (std::getline(list, item, ',')) {
