@@ -136,8 +136,9 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
         else if (argument == QLatin1String("--every") || argument == QLatin1String("--for")) {
             const std::optional<qint64> milliseconds = DurationMilliseconds(value);
             if (!milliseconds)
-                fail(argument + QStringLiteral(" needs a number of seconds above 0, at most %1")
-                                    .arg(MaxDurationSeconds));
+                fail(
+                    argument +
+                    QStringLiteral(" needs a number of seconds above 0, at most %1").arg(MaxDurationSeconds));
             (argument == QLatin1String("--every") ? parsed.everyMs : parsed.forMs) = milliseconds;
         } else if (argument == QLatin1String("--params")) {
             // The names that follow, up to the next option.

@@ -18,8 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QTimer>
-
 
 namespace {
 
@@ -169,7 +167,8 @@ int RunLog(CliSession& session) {
     const qint64 lost = run.LostSamples;
     const bool meterLost = !run.MeterAnswering();
     const bool saved = run.LastSave().ok && QFileInfo::exists(path);
-    const QString reason = !run.LastSave().ok ? run.LastSave().reason : QStringLiteral("the file was not written");
+    const QString reason =
+        !run.LastSave().ok ? run.LastSave().reason : QStringLiteral("the file was not written");
     if (arguments.json) {
         QJsonObject result{{QStringLiteral("file"), path},
                            {QStringLiteral("samples"), samples},

@@ -41,6 +41,7 @@ void DataLogRun::BeginLogging() {
     Timer_save_to_file.start();
     HeaderWritten = false;
     TickCount = 0;
+    samplePending = false;
     SamplesTaken = 0;
     LostSamples = 0;
     meterAnswering = true;
@@ -60,12 +61,9 @@ void DataLogRun::Timer_log_Timer() {
         return;
     }
     if (sampling) {
-        // The sample before still waits for the meter: a sample due now is lost, and its time
-        // passes all the same.
-        if (SampleDue()) {
-            ++LostSamples;
-            ElapsedSeconds += SampleSeconds;
-        }
+        // The sample before still waits for the meter: one due now is taken right after it.
+        if (SampleDue())
+            samplePending = true;
         return;
     }
 
@@ -106,8 +104,13 @@ void DataLogRun::Timer_log_Timer() {
     }
     SelectionChanged = false;
 
-    if (SampleDue())
+    if (!SampleDue())
+        return;
+    TakeSample();
+    while (samplePending && state.LoggingActive && !stopping) {
+        samplePending = false;
         TakeSample();
+    }
 }
 
 bool DataLogRun::SampleDue() {
@@ -141,7 +144,7 @@ void DataLogRun::TakeSample() {
     // The row holds the readings of its own tick: copying the latest ones of a read round running
     // beside the tick could write the second before's values under this second's time.
     sampling = true;
-    const std::vector<Reading> readings = ReadSelectedParameters({});
+    const std::vector<Reading> readings = SampleReads ? SampleReads() : ReadSelectedParameters({});
     sampling = false;
     // Stopped while the meter was asked: the run's file is closed already.
     if (!state.LoggingActive || (!workbook && !csv))

@@ -39,8 +39,9 @@ public:
     qint64 TickCount = 0;
     // The tick that ends the run (TickLimitReached) instead of counting; -1: none.
     qint64 TickLimit = -1;
-    // Rows written this run, and those of them with a value not read plus the samples that fell due
-    // while the one before still waited for the meter (no row).
+    // Rows written this run, and those of them with a value not read. A sample that falls due while
+    // the one before still waits for the meter is taken right after it; further ones meanwhile
+    // are not taken.
     qint64 SamplesTaken = 0;
     qint64 LostSamples = 0;
 
@@ -81,6 +82,9 @@ public:
         std::function<void(int row, int parameter, const Reading& reading)> read;
     };
     std::vector<Reading> ReadSelectedParameters(const ReadingView& view);
+    // A sample's read round; empty: ReadSelectedParameters. Tests that drive samples faster than a
+    // meter answers hand in their own readings.
+    std::function<std::vector<Reading>()> SampleReads;
 
 signals:
     // LoggingActive or Stopping changed.
@@ -107,6 +111,7 @@ private:
     std::shared_ptr<Workbook> closingBook; // the workbook a stop is saving for the last time
     bool stopping = false;
     bool sampling = false;
+    bool samplePending = false; // fell due while the sample before was read
     bool meterAnswering = true;
     WorkbookResult lastSave{true, {}};
     bool timerSaveRunning = false; // a periodic save of the save timer waits for its file

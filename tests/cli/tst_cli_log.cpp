@@ -31,6 +31,12 @@ QJsonObject JsonLine(const QString& text) {
     return QJsonDocument::fromJson(text.trimmed().toUtf8()).object();
 }
 
+// The last whole line printed.
+QJsonObject LastLine(const QByteArray& printed) {
+    const QList<QByteArray> lines = printed.left(printed.lastIndexOf('\n')).split('\n');
+    return JsonLine(QString::fromUtf8(lines.last()));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -82,7 +88,8 @@ private slots:
     // Durations are taken in 64 bits or refused before anything is sent.
     void durationsOutOfRange_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("--for beyond the longest") << QStringList{"log", "--out", Path("x.csv"), "--for", "1e300"};
+        QTest::newRow("--for beyond the longest")
+            << QStringList{"log", "--out", Path("x.csv"), "--for", "1e300"};
         QTest::newRow("--for infinite") << QStringList{"log", "--out", Path("x.csv"), "--for", "inf"};
         QTest::newRow("--for not a number") << QStringList{"log", "--out", Path("x.csv"), "--for", "nan"};
         QTest::newRow("--every below a millisecond") << QStringList{"watch", "--every", "0.0001"};
@@ -91,7 +98,8 @@ private slots:
     }
     void durationsOutOfRange() {
         QFETCH(QStringList, arguments);
-        const CliRun run = cliRig.Cli(arguments << "--port" << "5" << "--password-stdin", CliRig::Password());
+        arguments.append({"--port", "5", "--password-stdin"});
+        const CliRun run = cliRig.Cli(arguments, CliRig::Password());
         QVERIFY2(run.exitCode == 2, qPrintable(QString::number(run.exitCode) + run.err));
         QVERIFY2(run.err.contains("--"), qPrintable(run.err));
         QVERIFY(rig.Requests().empty());
@@ -126,7 +134,8 @@ private slots:
         const CliRun run = cliRig.Finish(process);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(!(printed.err + run.err.toUtf8()).contains("answering"), printed.err.constData());
-        const QStringList lines = QString::fromUtf8(printed.out + run.out.toUtf8()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(printed.out + run.out.toUtf8()).split('\n', Qt::SkipEmptyParts);
         const QString line = lines[wanted - 1];
         const QString name = parameter == 0 ? "flow" : parameter == 12 ? "temperature" : "total";
         const QString unit = parameter == 0 ? "SCFM" : parameter == 12 ? "Deg C" : "SCF";
@@ -166,13 +175,10 @@ private slots:
         rig.meter->unplug();
         QTRY_VERIFY_WITH_TIMEOUT((printed.From(process), printed.err.contains("the meter stopped answering")),
                                  30000);
-        QTRY_VERIFY_WITH_TIMEOUT((printed.From(process), printed.out.endsWith('\n') &&
-                                                              JsonLine(printed.out.split('\n').value(
-                                                                           printed.out.count('\n') - 1))
-                                                                  .value("flow")
-                                                                  .isNull()),
+        // The line of a round that got no reply at all.
+        QTRY_VERIFY_WITH_TIMEOUT((printed.From(process), LastLine(printed.out).value("alarms").isNull()),
                                  30000);
-        const QJsonObject lost = JsonLine(printed.out.split('\n').value(printed.out.count('\n') - 1));
+        const QJsonObject lost = LastLine(printed.out);
         for (const char* name : {"flow", "temperature", "total", "elapsed", "alarms"})
             QVERIFY2(lost.value(name).isNull(), name);
 
@@ -192,9 +198,10 @@ private slots:
     // values of its own round; the titles carry the meter's units.
     void logTakesItsSamplesAtTheirTicks() {
         const QString path = Path("ticks.csv");
-        const CliRun run = cliRig.Cli({"--json", "log", "--out", path, "--every", "1", "--for", "3", "--params",
-                                       "Flow", "Gas_temp", "--port", "5", "--password-stdin", "--force"},
-                                      CliRig::Password());
+        const CliRun run =
+            cliRig.Cli({"--json", "log", "--out", path, "--every", "1", "--for", "3", "--params", "Flow",
+                        "Gas_temp", "--port", "5", "--password-stdin", "--force"},
+                       CliRig::Password());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
         const QJsonObject result = JsonLine(run.out);
         QCOMPARE(result.value("samples").toInt(), 3);
@@ -228,9 +235,10 @@ private slots:
         QFETCH(Fault, fault);
         rig.meter->setFaults(FaultOn(fault, 12));
         const QString path = Path(file);
-        const CliRun run = cliRig.Cli({"--json", "log", "--out", path, "--every", "1", "--for", "2", "--params",
-                                       "Flow", "Gas_temp", "--port", "5", "--password-stdin", "--force"},
-                                      CliRig::Password());
+        const CliRun run =
+            cliRig.Cli({"--json", "log", "--out", path, "--every", "1", "--for", "2", "--params", "Flow",
+                        "Gas_temp", "--port", "5", "--password-stdin", "--force"},
+                       CliRig::Password());
         QVERIFY2(run.exitCode == 1, qPrintable(QString::number(run.exitCode) + run.out + run.err));
         const QJsonObject result = JsonLine(run.out);
         QCOMPARE(result.value("samples").toInt(), 2);
@@ -265,8 +273,8 @@ private slots:
         const QString path = Path("lost.csv");
         QProcess process;
         QVERIFY(cliRig.Start(process,
-                             {"--json", "log", "--out", path, "--every", "1", "--params", "Flow", "--port", "5",
-                              "--password-stdin", "--force"},
+                             {"--json", "log", "--out", path, "--every", "1", "--params", "Flow", "--port",
+                              "5", "--password-stdin", "--force"},
                              CliRig::Password()));
         Gathered printed;
         QTRY_VERIFY_WITH_TIMEOUT(RequestCount("R 0") >= 1, 20000);
@@ -294,8 +302,8 @@ private slots:
         const QString path = Path("long.csv");
         QProcess process;
         QVERIFY(cliRig.Start(process,
-                             {"--json", "log", "--out", path, "--every", "1", "--for", "4294968", "--params", "Flow",
-                              "--port", "5", "--password-stdin", "--force"},
+                             {"--json", "log", "--out", path, "--every", "1", "--for", "4294968", "--params",
+                              "Flow", "--port", "5", "--password-stdin", "--force"},
                              CliRig::Password()));
         QTRY_VERIFY_WITH_TIMEOUT(RequestCount("R 0") >= 3, 20000);
         QCOMPARE(process.state(), QProcess::Running);
@@ -313,8 +321,8 @@ private slots:
         const QString path = folder + "/log.csv";
         QProcess process;
         QVERIFY(cliRig.Start(process,
-                             {"log", "--out", path, "--every", "1", "--for", "2", "--params", "Flow", "--port", "5",
-                              "--password-stdin"},
+                             {"log", "--out", path, "--every", "1", "--for", "2", "--params", "Flow",
+                              "--port", "5", "--password-stdin"},
                              CliRig::Password()));
         QTRY_VERIFY_WITH_TIMEOUT(RequestCount("R 0") >= 1, 20000);
         QVERIFY(QDir(folder).removeRecursively());

@@ -500,8 +500,8 @@ private slots:
         QCOMPARE(Run().LostSamples, qint64(1));
 
         if (file.endsWith(QStringLiteral(".csv"))) {
-            const QStringList lines = QString::fromLatin1(ReadAll(logPath)).split(QStringLiteral("\r\n"),
-                                                                                 Qt::SkipEmptyParts);
+            const QStringList lines =
+                QString::fromLatin1(ReadAll(logPath)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 3);
             QVERIFY2(lines[1].endsWith(QStringLiteral(",0,12.5,")), qPrintable(lines[1]));
             QVERIFY2(lines[2].endsWith(QStringLiteral(",1,12.5,21.46")), qPrintable(lines[2]));
