@@ -15,8 +15,8 @@ struct LoggerState {
     QString LogFilename;
     int SelectedCount = 0;
     std::vector<int> SelectedParameters; // in list order
-    // Parallel to SelectedParameters: the last reading, -1e9 when it had no valid reply, nothing
-    // before the first read.
+    // Parallel to SelectedParameters: the last reading; nothing before the first read and when the
+    // last read got no valid reply or "NaN".
     std::vector<std::optional<double>> LatestValues;
     std::array<QString, 9> RecentLines; // the "Data logged" box
     int RecentLineCount = 0;

@@ -39,13 +39,28 @@ double ReadParameterNumber(AppState& app, int parameter, bool* nanReply) {
     return ValueOfText(ReplyValueFromSecondSpace(reply));
 }
 
-QString ReadParameterText(AppState& app, int parameter, int channel) {
+Reading ReadParameterReading(AppState& app, int parameter) {
+    app.link.RxBuffer.clear();
+    app.link.RxFrame.clear();
+    QString reply;
+    if (!app.Link().Transact(QStringLiteral("R %1\r").arg(parameter), reply))
+        return {};
+    AskAboutNaN(app, reply, parameter);
+    return {true, ReplyReading(reply)};
+}
+
+DisplayReading ReadParameterDisplay(AppState& app, int parameter, int channel) {
     app.link.RxFrame.clear();
     QString reply;
     if (!app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply))
-        return QStringLiteral("no_resp/");
+        return {QStringLiteral("no_resp/"), {}};
     AskAboutNaN(app, reply, parameter);
-    return ReplyDisplayText(app.parameterTables, app.units, reply, parameter, channel);
+    return {ReplyDisplayText(app.parameterTables, app.units, reply, parameter, channel),
+            {true, ReplyReading(reply)}};
+}
+
+QString ReadParameterText(AppState& app, int parameter, int channel) {
+    return ReadParameterDisplay(app, parameter, channel).text;
 }
 
 QString FormatScaled(double value) {
@@ -81,16 +96,18 @@ void RefreshUnits(AppState& app) {
 }
 
 void ReadUnits(AppState& app) {
-    QString reply;
-    if (!app.Link().Transact(QStringLiteral("R 022\r"), reply)) {
-        // Asked at every panel refresh while the meter is silent: one box at a time.
-        if (!app.run.UnitErrorOpen) {
-            app.run.UnitErrorOpen = true;
-            app.Ask().MsgBox(QStringLiteral("Error in updating unit string"));
-            app.run.UnitErrorOpen = false;
-        }
-        return;
+    // Asked at every panel refresh while the meter is silent: one box at a time.
+    if (!ReadUnitCodes(app) && !app.run.UnitErrorOpen) {
+        app.run.UnitErrorOpen = true;
+        app.Ask().MsgBox(QStringLiteral("Error in updating unit string"));
+        app.run.UnitErrorOpen = false;
     }
+}
+
+bool ReadUnitCodes(AppState& app) {
+    QString reply;
+    if (!app.Link().Transact(QStringLiteral("R 022\r"), reply))
+        return false;
     ApplyFlowUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
 
     reply.clear();
@@ -100,4 +117,5 @@ void ReadUnits(AppState& app) {
     reply.clear();
     app.Link().Transact(QStringLiteral("R 036\r"), reply);
     ApplyPressureUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
+    return true;
 }

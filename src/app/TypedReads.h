@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class AppState;
 
 // The value of a numeric read that got no valid reply; callers treat anything at or below it as
@@ -14,9 +16,26 @@ inline constexpr double NoReading = -1e9;
 // reply reads as 0; `nanReply`, when given, tells the charts such a reading apart from a real 0.
 double ReadParameterNumber(AppState& app, int parameter, bool* nanReply = nullptr);
 
+// A reading as the procedures pass it on: the meter's number, or "not read" (no valid reply, a "NaN"
+// reply or no number in it). `answered` tells a meter that replied, whatever it said.
+struct Reading {
+    bool answered = false;
+    std::optional<double> value;
+};
+
+// ReadParameterNumber's request and NaN question, the reply as a reading.
+Reading ReadParameterReading(AppState& app, int parameter);
+
 // "R " + the number with three digits; the value formatted with the display channel's pattern and
 // followed by its unit, the raw value for a text parameter, or "no_resp/", "????", "NaN".
 QString ReadParameterText(AppState& app, int parameter, int channel);
+
+// ReadParameterText's request, question and text, with the reply also as a reading.
+struct DisplayReading {
+    QString text;
+    Reading reading;
+};
+DisplayReading ReadParameterDisplay(AppState& app, int parameter, int channel);
 
 // The number of ReadParameterText, its decimals chosen by its magnitude; no unit.
 QString ReadParameterScaled(AppState& app, int parameter, int channel);
@@ -33,3 +52,5 @@ QString FormatByMagnitude(double value);
 void RefreshUnits(AppState& app);
 // The same reads without the wait, for a link that has sent no setting yet.
 void ReadUnits(AppState& app);
+// ReadUnits without the message: false when the flow unit code got no reply.
+bool ReadUnitCodes(AppState& app);

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 // Which command takes which option; global options are taken by all.
@@ -39,15 +41,19 @@ const QSet<QString>& KnownFlags() {
     return flags;
 }
 
-std::optional<double> Seconds(const QString& text) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !(value > 0) || value > 1e7)
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
+
+std::optional<qint64> DurationMilliseconds(const QString& text) {
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    // The comparison also refuses NaN and infinities.
+    if (!ok || !(seconds > 0 && seconds <= static_cast<double>(MaxDurationSeconds)))
+        return std::nullopt;
+    const qint64 milliseconds = std::llround(seconds * 1000);
+    if (milliseconds < 1)
+        return std::nullopt;
+    return milliseconds;
+}
 
 CliArguments ParseCliArguments(const QStringList& arguments) {
     CliArguments parsed;
@@ -128,10 +134,12 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
         else if (argument == QLatin1String("--comment"))
             parsed.comment = value;
         else if (argument == QLatin1String("--every") || argument == QLatin1String("--for")) {
-            const std::optional<double> seconds = Seconds(value);
-            if (!seconds)
-                fail(argument + QStringLiteral(" needs a number of seconds above 0"));
-            (argument == QLatin1String("--every") ? parsed.every : parsed.forSeconds) = seconds;
+            const std::optional<qint64> milliseconds = DurationMilliseconds(value);
+            if (!milliseconds)
+                fail(
+                    argument +
+                    QStringLiteral(" needs a number of seconds above 0, at most %1").arg(MaxDurationSeconds));
+            (argument == QLatin1String("--every") ? parsed.everyMs : parsed.forMs) = milliseconds;
         } else if (argument == QLatin1String("--params")) {
             // The names that follow, up to the next option.
             if (hasValue)
@@ -209,12 +217,18 @@ QString CliHelpText() {
         "                          their units; --raw prints the meter's reply\n"
         "  watch [--every S] [--csv]\n"
         "                          the live readings (time, flow, temperature, total, elapsed time,\n"
-        "                          alarms) every S seconds (default 0.5) until Ctrl+C\n"
+        "                          alarms) every S seconds (default 0.5) until Ctrl+C; --json and\n"
+        "                          --csv give each number with its unit apart, a value not read as\n"
+        "                          null or an empty field (\"-\" in the text lines); the meter\n"
+        "                          stopping and coming back are told on standard error\n"
         "  log --out FILE [--every S] [--for S] [--params NAME...] [--force]\n"
         "                          the data logger: FILE.xlsx (workbook) or FILE.csv (text), saved\n"
         "                          every 30 s; --every whole seconds 1..32767 (default: the logger's\n"
-        "                          stored interval), --for stops after S seconds, otherwise Ctrl+C or\n"
-        "                          SIGTERM stops and saves; an existing FILE needs --force\n"
+        "                          stored interval); --for S logs the samples of the first S seconds\n"
+        "                          (S samples at --every 1), otherwise Ctrl+C or SIGTERM stops and\n"
+        "                          saves (SIGHUP too); an existing FILE needs --force. Each sample\n"
+        "                          reads the meter at its own time; a value not read is an empty\n"
+        "                          cell, and a sample with one is lost\n"
         "  config save FILE [--force]\n"
         "                          save the meter's configuration to FILE; a parameter the meter\n"
         "                          does not answer fails the save; an existing FILE needs --force\n"
@@ -247,7 +261,8 @@ QString CliHelpText() {
         "Exit status:\n"
         "  0  done\n"
         "  1  the meter or a procedure said no (no reply, a line not confirmed, CAL failed or\n"
-        "     stopped, a file that exists, a wrong password, standard output not written)\n"
+        "     stopped, a file that exists, a wrong password, a log not saved or with lost samples,\n"
+        "     standard output not written)\n"
         "  2  wrong usage\n"
         "  3  no port or no meter, or the meter lost during the command\n"
         "\n"

@@ -15,6 +15,9 @@ enum CliExit : int {
     ExitNoMeter = 3, // no port or no meter
 };
 
+// The longest --every or --for taken, in seconds (about 115 days).
+inline constexpr qint64 MaxDurationSeconds = 10'000'000;
+
 struct CliArguments {
     QString command;    // "ports", "read", "watch", "log", "config", "cal"; empty with --help/--version
     QString subcommand; // config: "save" or "recall"
@@ -36,8 +39,9 @@ struct CliArguments {
     bool force = false;
     bool check = false;
     bool certificate = false;
-    std::optional<double> every;
-    std::optional<double> forSeconds;
+    // --every and --for in milliseconds: 1 ms to MaxDurationSeconds.
+    std::optional<qint64> everyMs;
+    std::optional<qint64> forMs;
     QString out;
     QStringList params;
     QString tag;
@@ -48,6 +52,10 @@ struct CliArguments {
 };
 
 CliArguments ParseCliArguments(const QStringList& arguments);
+
+// A number of seconds as whole milliseconds, above 0 and at most MaxDurationSeconds; nothing for
+// any other text.
+std::optional<qint64> DurationMilliseconds(const QString& text);
 
 // Typed texts go to the meter or into its records: a CR or LF would start a second request, and the
 // meter's frames carry single bytes only.

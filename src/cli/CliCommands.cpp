@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -210,14 +211,15 @@ int RunRead(CliSession& session) {
 }
 
 int RunWatch(CliSession& session) {
-    const double every = session.arguments.every.value_or(0.5);
+    const qint64 everyMs = session.arguments.everyMs.value_or(500);
     if (const int connected = session.Connect(); connected != ExitDone)
         return connected;
     AppState& app = session.App();
     const bool json = session.arguments.json;
     const bool csv = session.arguments.csv && !json;
     if (csv)
-        PrintOut(QStringLiteral("time,flow,temperature,total,elapsed,alarms\n"));
+        PrintOut(QStringLiteral("time,flow,flow_unit,temperature,temperature_unit,total,total_unit,elapsed,"
+                                "elapsed_unit,alarms\n"));
 
     QEventLoop loop;
     StopSignals stop;
@@ -227,39 +229,64 @@ int RunWatch(CliSession& session) {
     QElapsedTimer clock;
     clock.start();
     qint64 readings = 0;
+    qint64 due = 0; // of the next round, in ms on the clock
     bool reading = false;
+    bool answering = true;
+    // A timer takes an int of milliseconds: a long interval is waited in pieces.
+    const auto waitForDue = [&] {
+        next.start(static_cast<int>(std::clamp<qint64>(due - clock.elapsed(), 0, 3'600'000)));
+    };
     QObject::connect(&stop, &StopSignals::Stop, &loop, [&] {
         if (!reading)
             loop.quit();
     });
     QObject::connect(&next, &QTimer::timeout, &loop, [&] {
+        if (clock.elapsed() < due) {
+            waitForDue();
+            return;
+        }
         reading = true;
         const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        const LiveReadings live = ReadLiveReadings(app);
+        LiveReadingsView view;
+        view.unitErrorMessage = false; // the silent meter is told below, once
+        const LiveReadings live = ReadLiveReadings(app, view);
         reading = false;
-        QStringList alarms = live.alarms.lines;
+        if (live.MeterSilent() == answering) {
+            answering = !answering;
+            PrintError(answering ? QStringLiteral("the meter answers again")
+                                 : QStringLiteral("the meter stopped answering"));
+        }
+        const LiveReading* values[] = {&live.flow, &live.temperature, &live.total, &live.elapsed};
+        const QStringList alarms = live.alarms.lines;
         if (json) {
-            PrintOut(JsonText(QJsonObject{{QStringLiteral("time"), time},
-                                          {QStringLiteral("flow"), Clean(live.flow)},
-                                          {QStringLiteral("temperature"), Clean(live.temperature)},
-                                          {QStringLiteral("total"), Clean(live.total)},
-                                          {QStringLiteral("elapsed"), Clean(live.elapsed)},
-                                          {QStringLiteral("alarms"), QJsonArray::fromStringList(alarms)}}) +
-                     QLatin1Char('\n'));
+            static const char* const names[] = {"flow", "temperature", "total", "elapsed"};
+            QJsonObject line{{QStringLiteral("time"), time}};
+            QJsonObject units;
+            for (int i = 0; i < 4; ++i) {
+                const LiveReading& value = *values[i];
+                line.insert(QLatin1String(names[i]), value.value ? QJsonValue(*value.value) : QJsonValue());
+                units.insert(QLatin1String(names[i]), value.unit);
+            }
+            line.insert(QStringLiteral("units"), units);
+            line.insert(QStringLiteral("alarms"),
+                        live.statusRead ? QJsonValue(QJsonArray::fromStringList(alarms)) : QJsonValue());
+            PrintOut(JsonText(line) + QLatin1Char('\n'));
         } else if (csv) {
-            QStringList fields{time,
-                               Clean(live.flow),
-                               Clean(live.temperature),
-                               Clean(live.total),
-                               Clean(live.elapsed),
-                               alarms.join(QStringLiteral("; "))};
+            QStringList fields{time};
+            for (const LiveReading* value : values)
+                fields << (value->value ? PlainNumberText(*value->value) : QString()) << value->unit;
+            fields << (live.statusRead ? alarms.join(QStringLiteral("; ")) : QString());
             for (QString& field : fields)
                 field = CsvField(field);
             PrintOut(fields.join(QLatin1Char(',')) + QLatin1Char('\n'));
         } else {
-            PrintOut(time + QStringLiteral("  Flow ") + Clean(live.flow) + QStringLiteral("  Temp ") +
-                     Clean(live.temperature) + QStringLiteral("  Total ") + Clean(live.total) +
-                     QStringLiteral("  Elapsed ") + Clean(live.elapsed) + QStringLiteral("  ") +
+            // The panel's texts; a value not read is "-", never its box's 0.
+            const auto shown = [](const LiveReading& value) {
+                return value.value ? Clean(value.text) : QStringLiteral("-");
+            };
+            PrintOut(time + QStringLiteral("  Flow ") + shown(live.flow) + QStringLiteral("  Temp ") +
+                     shown(live.temperature) + QStringLiteral("  Total ") + shown(live.total) +
+                     QStringLiteral("  Elapsed ") + shown(live.elapsed) + QStringLiteral("  ") +
                      alarms.join(QStringLiteral("; ")) + QLatin1Char('\n'));
         }
         if (stop.Received()) {
@@ -268,12 +295,12 @@ int RunWatch(CliSession& session) {
         }
         // Due times on a fixed grid: a slow read does not push every later line back.
         ++readings;
-        const qint64 due = static_cast<qint64>(std::llround(static_cast<double>(readings) * every * 1000));
-        next.start(static_cast<int>(std::max<qint64>(0, due - clock.elapsed())));
+        due = readings * everyMs;
+        waitForDue();
     });
     next.start(0);
     loop.exec();
-    return ExitDone;
+    return answering ? ExitDone : ExitNoMeter;
 }
 
 namespace {

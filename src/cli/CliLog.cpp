@@ -2,6 +2,7 @@
 #include "cli/CliCommands.h"
 
 #include "app/AppState.h"
+#include "app/TypedReads.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "cli/StopSignals.h"
@@ -17,9 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QTimer>
-
-#include <cmath>
 
 namespace {
 
@@ -65,13 +63,13 @@ int RunLog(CliSession& session) {
 
     int seconds = StoredSampleSeconds(app.Settings().GetSetting(
         QStringLiteral("LogSetting"), QStringLiteral("SampleTime"), QStringLiteral("5")));
-    if (arguments.every) {
-        const double every = *arguments.every;
-        if (every != std::floor(every) || every < 1 || every > MaxSampleSeconds) {
+    if (arguments.everyMs) {
+        const qint64 every = *arguments.everyMs;
+        if (every % 1000 != 0 || every > MaxSampleSeconds * 1000LL) {
             PrintError(QStringLiteral("--every needs whole seconds from 1 to %1").arg(MaxSampleSeconds));
             return ExitUsage;
         }
-        seconds = static_cast<int>(every);
+        seconds = static_cast<int>(every / 1000);
     }
     if (seconds <= 0) {
         PrintError(QStringLiteral("Sample Time Interval is zero, select it and try again"));
@@ -99,6 +97,9 @@ int RunLog(CliSession& session) {
         return ExitRefused;
     }
 
+    // The column titles carry the meter's units.
+    ReadUnits(app);
+
     LoggerState& state = app.logger;
     DataLogRun& run = LoggerRun(app);
     state.LogFilename = path;
@@ -106,24 +107,15 @@ int RunLog(CliSession& session) {
     state.SelectedCount = static_cast<int>(chosen.size());
     state.LatestValues.assign(chosen.size(), std::nullopt);
     run.SampleSeconds = seconds;
-    run.SampleCountdown = seconds;
-
-    // The readings run every second beside the logging tick, as the logger's grid does; the first
-    // round comes before the first sample.
-    bool reading = false;
-    bool stopRequested = false;
-    const auto readRound = [&] {
-        if (reading)
-            return;
-        reading = true;
-        run.ReadSelectedParameters({[&] { return stopRequested; }, {}, {}});
-        reading = false;
-    };
-    readRound();
+    // The first tick counts down too: the second sample comes a whole interval after the first.
+    run.SampleCountdown = seconds + 1;
+    // --for S: the samples of ticks 0 to S-1 (S samples at one a second); the tick at S ends the run.
+    // Ticks are counted, so no timer ever holds the whole duration.
+    run.TickLimit = arguments.forMs ? (*arguments.forMs + 999) / 1000 : -1;
 
     QEventLoop loop;
     StopSignals stop;
-    qint64 samples = 0;
+    bool stopRequested = false;
 
     const bool terminal = CliSession::OutputIsTerminal();
     QElapsedTimer clock;
@@ -138,45 +130,32 @@ int RunLog(CliSession& session) {
                       (state.LatestValues[i] ? PlainNumberText(*state.LatestValues[i]) : QStringLiteral("-"));
         const int nextSave = std::max(0, run.Timer_save_to_file.remainingTime() / 1000);
         PrintOut(QStringLiteral("\r\033[K") + ElapsedText(clock.elapsed() / 1000) +
-                 QStringLiteral("  samples %1 ").arg(samples) + values +
+                 QStringLiteral("  samples %1 ").arg(run.SamplesTaken) + values +
                  QStringLiteral("  next save in %1 s").arg(nextSave));
+    };
+    const auto finish = [&] {
+        stopRequested = true;
+        if (run.Sampling())
+            return; // the sample's reads end first; its row finishes the run
+        loop.quit();
     };
     // Each sample shows at once, so the line tells when the samples were taken.
     QObject::connect(&run, &DataLogRun::RecentLinesChanged, &loop, [&] {
-        ++samples;
         progress();
-    });
-
-    QTimer readings;
-    readings.setInterval(1000);
-    QObject::connect(&readings, &QTimer::timeout, &loop, [&] {
-        readRound();
-        progress();
-    });
-    const auto finish = [&] {
-        stopRequested = true;
-        if (reading)
-            return; // the read round ends first; the next tick finishes
-        readings.stop();
-        loop.quit();
-    };
-    QObject::connect(&stop, &StopSignals::Stop, &loop, finish);
-    QTimer limit;
-    limit.setSingleShot(true);
-    if (arguments.forSeconds) {
-        limit.setInterval(static_cast<int>(std::llround(*arguments.forSeconds * 1000)));
-        QObject::connect(&limit, &QTimer::timeout, &loop, finish);
-        limit.start();
-    }
-    QObject::connect(&readings, &QTimer::timeout, &loop, [&] {
         if (stopRequested)
             finish();
     });
+    QObject::connect(&run, &DataLogRun::MeterAnswerChanged, &loop, [&](bool answering) {
+        if (terminal)
+            PrintOut(QStringLiteral("\r\033[K"));
+        PrintError(answering ? QStringLiteral("the meter answers again")
+                             : QStringLiteral("the meter stopped answering"));
+    });
+    QObject::connect(&stop, &StopSignals::Stop, &loop, finish);
+    QObject::connect(&run, &DataLogRun::TickLimitReached, &loop, finish);
 
     state.LoggingActive = true;
-    const int messagesBefore = session.Prompts().MessagesShown();
     run.BeginLogging();
-    readings.start();
     progress();
     if (!stopRequested)
         loop.exec();
@@ -184,13 +163,28 @@ int RunLog(CliSession& session) {
     if (terminal)
         PrintOut(QStringLiteral("\r\033[K"));
 
-    const bool saved = session.Prompts().MessagesShown() == messagesBefore && QFileInfo::exists(path);
-    if (arguments.json)
-        PrintOut(JsonText(QJsonObject{{QStringLiteral("file"), path},
-                                      {QStringLiteral("samples"), samples},
-                                      {QStringLiteral("saved"), saved}}) +
-                 QLatin1Char('\n'));
-    else
+    const qint64 samples = run.SamplesTaken;
+    const qint64 lost = run.LostSamples;
+    const bool meterLost = !run.MeterAnswering();
+    const bool saved = run.LastSave().ok && QFileInfo::exists(path);
+    const QString reason =
+        !run.LastSave().ok ? run.LastSave().reason : QStringLiteral("the file was not written");
+    if (arguments.json) {
+        QJsonObject result{{QStringLiteral("file"), path},
+                           {QStringLiteral("samples"), samples},
+                           {QStringLiteral("lost"), lost},
+                           {QStringLiteral("saved"), saved}};
+        if (!saved)
+            result.insert(QStringLiteral("reason"), reason);
+        PrintOut(JsonText(result) + QLatin1Char('\n'));
+    } else if (saved) {
         PrintOut(QStringLiteral("%1 samples logged to %2\n").arg(samples).arg(path));
-    return saved ? ExitDone : ExitRefused;
+    }
+    if (!saved)
+        PrintError(QStringLiteral("%1 samples taken, not saved: %2").arg(samples).arg(reason));
+    if (lost > 0)
+        PrintError(QStringLiteral("%1 samples lost: a value was not read").arg(lost));
+    if (meterLost)
+        return ExitNoMeter;
+    return saved && lost == 0 ? ExitDone : ExitRefused;
 }

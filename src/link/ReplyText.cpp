@@ -38,3 +38,10 @@ QString ReplyDisplayText(const ParameterTables& tables, const UnitState& units, 
         return QStringLiteral("NaN");
     return text;
 }
+
+std::optional<double> ReplyReading(const QString& reply) {
+    const QString value = ReplyValueFromSecondSpace(reply);
+    if (value.contains(QLatin1String("nan"), Qt::CaseInsensitive) || !BeginsWithNumber(value))
+        return std::nullopt;
+    return ValueOfText(value);
+}

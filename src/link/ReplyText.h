@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 struct ParameterTables;
 struct UnitState;
 
@@ -18,3 +20,7 @@ int ReplyUnitCode(const QString& reply);
 // for a reply that holds "Nan".
 QString ReplyDisplayText(const ParameterTables& tables, const UnitState& units, const QString& reply,
                          int parameter, int channel);
+
+// A numeric reply as a reading: its value, or nothing when the meter sent "NaN" (any case) or no
+// number at all. Never the 0 that such a reply reads as.
+std::optional<double> ReplyReading(const QString& reply);

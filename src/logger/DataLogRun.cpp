@@ -40,6 +40,12 @@ void DataLogRun::BeginLogging() {
     Timer_log.start();
     Timer_save_to_file.start();
     HeaderWritten = false;
+    TickCount = 0;
+    samplePending = false;
+    SamplesTaken = 0;
+    LostSamples = 0;
+    meterAnswering = true;
+    lastSave = {true, {}};
     overwriteAllowed.clear();
     emit StatusChanged();
     Timer_log_Timer();
@@ -49,6 +55,17 @@ void DataLogRun::Timer_log_Timer() {
     LoggerState& state = app.logger;
     if (state.SelectedCount == 0 || !state.LoggingActive)
         return;
+    const qint64 tick = TickCount++;
+    if (TickLimit >= 0 && tick >= TickLimit) {
+        emit TickLimitReached();
+        return;
+    }
+    if (sampling) {
+        // The sample before still waits for the meter: one due now is taken right after it.
+        if (SampleDue())
+            samplePending = true;
+        return;
+    }
 
     if (!HeaderWritten) {
         ForceSample = true;
@@ -87,14 +104,24 @@ void DataLogRun::Timer_log_Timer() {
     }
     SelectionChanged = false;
 
+    if (!SampleDue())
+        return;
+    TakeSample();
+    while (samplePending && state.LoggingActive && !stopping) {
+        samplePending = false;
+        TakeSample();
+    }
+}
+
+bool DataLogRun::SampleDue() {
     if (SampleCountdown == 0)
         SampleCountdown = SampleSeconds;
     if (SampleCountdown > 0) {
         --SampleCountdown;
         if (SampleCountdown != 0 && !ForceSample)
-            return;
+            return false;
     }
-    TakeSample();
+    return true;
 }
 
 void DataLogRun::WriteHeader(int row) {
@@ -113,9 +140,30 @@ void DataLogRun::WriteHeader(int row) {
 void DataLogRun::TakeSample() {
     LoggerState& state = app.logger;
     const double now = app.platform.clock->Now();
-    std::vector<std::optional<double>> values(static_cast<std::size_t>(state.SelectedCount));
-    for (std::size_t i = 0; i < values.size() && i < state.LatestValues.size(); ++i)
-        values[i] = state.LatestValues[i];
+    ForceSample = false;
+    // The row holds the readings of its own tick: copying the latest ones of a read round running
+    // beside the tick could write the second before's values under this second's time.
+    sampling = true;
+    const std::vector<Reading> readings = SampleReads ? SampleReads() : ReadSelectedParameters({});
+    sampling = false;
+    // Stopped while the meter was asked: the run's file is closed already.
+    if (!state.LoggingActive || (!workbook && !csv))
+        return;
+    bool answered = false;
+    bool complete = true;
+    std::vector<std::optional<double>> values;
+    for (const Reading& reading : readings) {
+        values.push_back(reading.value);
+        answered |= reading.answered;
+        complete &= reading.value.has_value();
+    }
+    ++SamplesTaken;
+    if (!complete)
+        ++LostSamples;
+    if (answered != meterAnswering) {
+        meterAnswering = answered;
+        emit MeterAnswerChanged(answered);
+    }
 
     if (workbook) {
         workbook->SetNumber(LogRow, 1, now, SampleTime);
@@ -133,9 +181,8 @@ void DataLogRun::TakeSample() {
             workbook->SetNumber(LogRow, static_cast<int>(i) + 3, *values[i], Centred);
 
     AddRecentLine(state, LogBoxLine(now, values));
-    emit RecentLinesChanged();
     ++LogRow;
-    ForceSample = false;
+    emit RecentLinesChanged();
 }
 
 void DataLogRun::Timer_save_to_file_Timer() {
@@ -167,6 +214,7 @@ bool DataLogRun::PeriodicSave() {
 }
 
 bool DataLogRun::ReportSave(const QString& fileName, const WorkbookResult& result) {
+    lastSave = result;
     if (!result.ok)
         app.Ask().MsgBox(
             fileName + QStringLiteral(" was not saved.") + QStringLiteral("\r\r") +
@@ -205,6 +253,7 @@ void DataLogRun::StopLogging() {
         closingBook = book;
         closed = book->Save();
         closingBook.reset();
+        lastSave = closed;
     }
     csv.reset();
     if (!closed.ok)
@@ -222,9 +271,10 @@ void DataLogRun::SaveBeforeProgramEnd() {
         book->AwaitSaves();
 }
 
-void DataLogRun::ReadSelectedParameters(const ReadingView& view) {
+std::vector<Reading> DataLogRun::ReadSelectedParameters(const ReadingView& view) {
     LoggerState& state = app.logger;
     const int count = state.SelectedCount;
+    std::vector<Reading> readings;
     for (int i = 1; i <= count; ++i) {
         if (view.stopped && view.stopped())
             break;
@@ -234,18 +284,20 @@ void DataLogRun::ReadSelectedParameters(const ReadingView& view) {
         const int parameter = state.SelectedParameters[static_cast<std::size_t>(i - 1)];
         if (view.reading)
             view.reading(i, parameter);
-        const double value = ReadParameterNumber(app, parameter);
+        const Reading reading = ReadParameterReading(app, parameter);
+        readings.push_back(reading);
         const auto place =
             std::find(state.SelectedParameters.begin(), state.SelectedParameters.end(), parameter);
         if (place != state.SelectedParameters.end()) {
             const auto index = static_cast<std::size_t>(place - state.SelectedParameters.begin());
             if (state.LatestValues.size() < state.SelectedParameters.size())
                 state.LatestValues.resize(state.SelectedParameters.size());
-            state.LatestValues[index] = value;
+            state.LatestValues[index] = reading.value;
         }
         if (view.read)
-            view.read(i, parameter, value);
+            view.read(i, parameter, reading);
     }
+    return readings;
 }
 
 DataLogRun& LoggerRun(AppState& app) {

@@ -2,17 +2,19 @@
 // not to the logger window, so closing the window neither stops logging nor loses the workbook.
 #pragma once
 
+#include "app/TypedReads.h"
+#include "platform/Workbook.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppState;
 class CsvLog;
-class Workbook;
-struct WorkbookResult;
 
 class DataLogRun : public QObject {
     Q_OBJECT
@@ -33,6 +35,16 @@ public:
     QTimer Timer_log;
     QTimer Timer_save_to_file;
 
+    // Logging ticks of this run so far; the first one, taken at the start, is tick 0.
+    qint64 TickCount = 0;
+    // The tick that ends the run (TickLimitReached) instead of counting; -1: none.
+    qint64 TickLimit = -1;
+    // Rows written this run, and those of them with a value not read. A sample that falls due while
+    // the one before still waits for the meter is taken right after it; further ones meanwhile
+    // are not taken.
+    qint64 SamplesTaken = 0;
+    qint64 LostSamples = 0;
+
     // The last step of a start, once the checks have passed: both timers run and the first tick is
     // taken at once. LoggingActive is already set.
     void BeginLogging();
@@ -43,6 +55,12 @@ public:
     void SaveBeforeProgramEnd();
     // A stop is saving; the window keeps its buttons still meanwhile.
     bool Stopping() const { return stopping; }
+    // A sample's read round waits for the meter.
+    bool Sampling() const { return sampling; }
+    // The last sample's read round got a reply to at least one of its reads.
+    bool MeterAnswering() const { return meterAnswering; }
+    // The outcome of the last save of the file: after a stop, whether the log is on disk.
+    const WorkbookResult& LastSave() const { return lastSave; }
 
     void Timer_log_Timer();
     void Timer_save_to_file_Timer();
@@ -55,24 +73,33 @@ public:
     // The workbook of the run, nullptr before the first tick of a run and after the stop.
     const Workbook* ActiveWorkbook() const { return workbook.get(); }
 
-    // The readings of a grid refresh: each chosen parameter read into LatestValues, in selection
-    // order. `reading` is told before each read, `read` after it with the value (NoReading when the
-    // meter gave none); `stopped` ends the round early. Any of them may be empty.
+    // A read round: each chosen parameter read into LatestValues, in selection order; the readings
+    // in that order are returned. `reading` is told before each read, `read` after it; `stopped`
+    // ends the round early. Any of them may be empty.
     struct ReadingView {
         std::function<bool()> stopped;
         std::function<void(int row, int parameter)> reading;
-        std::function<void(int row, int parameter, double value)> read;
+        std::function<void(int row, int parameter, const Reading& reading)> read;
     };
-    void ReadSelectedParameters(const ReadingView& view);
+    std::vector<Reading> ReadSelectedParameters(const ReadingView& view);
+    // A sample's read round; empty: ReadSelectedParameters. Tests that drive samples faster than a
+    // meter answers hand in their own readings.
+    std::function<std::vector<Reading>()> SampleReads;
 
 signals:
     // LoggingActive or Stopping changed.
     void StatusChanged();
     // A line went into the "Data logged" box.
     void RecentLinesChanged();
+    // The tick of TickLimit came; nothing was sampled on it.
+    void TickLimitReached();
+    // A sample's reads got no reply at all (false), or replies again after that (true).
+    void MeterAnswerChanged(bool answering);
 
 private:
     void WriteHeader(int row);
+    // Counts the tick down; true when a sample is due on it.
+    bool SampleDue();
     void TakeSample();
     bool PeriodicSave();
     // Shows the periodic save's message when the save failed.
@@ -83,6 +110,10 @@ private:
     std::unique_ptr<CsvLog> csv;           // instead of the workbook for a ".csv" log file
     std::shared_ptr<Workbook> closingBook; // the workbook a stop is saving for the last time
     bool stopping = false;
+    bool sampling = false;
+    bool samplePending = false; // fell due while the sample before was read
+    bool meterAnswering = true;
+    WorkbookResult lastSave{true, {}};
     bool timerSaveRunning = false; // a periodic save of the save timer waits for its file
     QString overwriteAllowed;      // an existing file the technician let this run write over
 };

@@ -335,9 +335,12 @@ void DataLoggerWindow::tmrUpdateGrid_Timer() {
         SetGridText(row, 0, QString::number(parameter));
         SetGridText(row, 1, LogColumnTitle(app.parameterTables, app.units, parameter));
     };
-    view.read = [this](int row, int parameter, double value) {
-        if (value > NoReading && !exitRequested)
-            SetGridText(row, 2, PlainNumberText(ReadParameterNumber(app, parameter)));
+    // A value cell keeps its last reading when a read fails.
+    view.read = [this](int row, int parameter, const Reading& reading) {
+        if (!reading.answered || exitRequested)
+            return;
+        if (const Reading again = ReadParameterReading(app, parameter); again.value && !exitRequested)
+            SetGridText(row, 2, PlainNumberText(*again.value));
     };
     run.ReadSelectedParameters(view);
 

@@ -265,12 +265,14 @@ void MainWindow::OnRefreshTick() {
 }
 
 void MainWindow::RefreshPanel() {
-    const LiveReadings readings = ReadLiveReadings(app);
-    txtFlow->setText(readings.flow);
-    txtTemperature->setText(readings.temperature);
-    txtTotal->setText(readings.total);
-    txtElapsed->setText(readings.elapsed);
-    ShowAlarms(readings.alarms);
+    // Each box as soon as its own reading is in: a slow parameter holds back only those after it.
+    LiveReadingsView view;
+    view.read = [this](LiveBox box, const LiveReading& reading) {
+        QLineEdit* const boxes[] = {txtFlow, txtTemperature, txtTotal, txtElapsed};
+        boxes[static_cast<int>(box)]->setText(reading.text);
+    };
+    view.alarms = [this](const AlarmPanel& alarms) { ShowAlarms(alarms); };
+    ReadLiveReadings(app, view);
 }
 
 void MainWindow::DecodeAlarms() {

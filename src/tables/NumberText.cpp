@@ -246,6 +246,10 @@ bool IsNumericText(const QString& text) {
     return scan.hasDigits && (!scan.hasExponent || !scan.exponentDigits.empty()) && scan.end == text.size();
 }
 
+bool BeginsWithNumber(const QString& text) {
+    return ScanNumber(text).hasDigits;
+}
+
 long long RoundHalfEven(double value) {
     constexpr double Limit = 9223372036854775807.0; // 2^63, the first double beyond long long
     if (std::isnan(value)) {

@@ -13,6 +13,10 @@ double ValueOfText(const QString& text);
 // The whole text, blanks around it allowed, is one such number; an empty text is not.
 bool IsNumericText(const QString& text);
 
+// The text begins with a number, blanks before it allowed (what ValueOfText reads is a number, not
+// the 0 of a text without one).
+bool BeginsWithNumber(const QString& text);
+
 // Nearest integer, halves to the even neighbour; NaN gives 0, values beyond the range saturate.
 long long RoundHalfEven(double value);
 

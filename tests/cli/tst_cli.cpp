@@ -225,13 +225,13 @@ private slots:
         if (file.endsWith(".xlsx")) {
             const std::optional<xlsx::Sheet> sheet = xlsx::ReadSheet(path);
             QVERIFY(sheet);
-            QCOMPARE(sheet->Text("C9"), QStringLiteral("Flow []"));
+            QCOMPARE(sheet->Text("C9"), QStringLiteral("Flow [SCFM]"));
             QCOMPARE(sheet->Rows().size(), samples + 1);
             QCOMPARE(sheet->Number(QStringLiteral("B%1").arg(9 + samples)), double(samples - 1));
         } else {
             const QStringList lines = ReadFile(path).split("\r\n", Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), samples + 1);
-            QCOMPARE(lines.first(), QStringLiteral("Time Stamp,Time (sec),Flow [],Total []"));
+            QCOMPARE(lines.first(), QStringLiteral("Time Stamp,Time (sec),Flow [SCFM],Total [SCF]"));
             QVERIFY(lines.last().contains(QStringLiteral(",%1,").arg(samples - 1)));
         }
     }
@@ -309,10 +309,12 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QStringList lines =
             QString::fromUtf8(printed + run.out.toUtf8()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.first(), QStringLiteral("time,flow,temperature,total,elapsed,alarms"));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("time,flow,flow_unit,temperature,temperature_unit,total,total_unit,elapsed,"
+                                "elapsed_unit,alarms"));
         QVERIFY2(
             QRegularExpression(
-                R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,[0-9.]+ SCFM,[0-9.]+ Deg C,[0-9.]+ SCF,.* Hr,No alarms$)")
+                R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,[0-9.]+,SCFM,[0-9.]+,Deg C,[0-9.]+,SCF,[0-9.]+,Hr,No alarms$)")
                 .match(lines.last())
                 .hasMatch(),
             qPrintable(lines.last()));

@@ -65,6 +65,13 @@ public:
         state.SelectedCount = 4;
         state.LogFilename = QDir(folder).filePath(QStringLiteral("log.xlsx"));
         run.SampleSeconds = 1;
+        // Each sample logs the values set for its row, thousands a second, without a meter.
+        run.SampleReads = [&state] {
+            std::vector<Reading> readings;
+            for (const std::optional<double>& value : state.LatestValues)
+                readings.push_back({true, value});
+            return readings;
+        };
     }
 
     void Start() {

@@ -280,14 +280,14 @@ private slots:
             for (int column = 0; column < 3; ++column)
                 QCOMPARE(grid->item(row, column)->text(), expected[row][column]);
 
-        // A read without a valid reply is kept as the sentinel; the grid keeps the last value.
+        // A read without a valid reply is "not read", never a number; the grid keeps the last value.
         emu::Faults silent;
         silent.silent = true;
         rig->meter->setFaults(silent);
         window->lstParms->item(VelocityRow)->setSelected(false);
         window->tmrUpdateGrid_Timer();
         QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(State().LatestValues, (std::vector<std::optional<double>>{-1e9, -1e9}));
+        QCOMPARE(State().LatestValues, (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
         QCOMPARE(grid->item(1, 2), nullptr);
         QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("Gas_temp [Deg C]"));
     }
@@ -404,8 +404,12 @@ private slots:
             Tick();
             sampleTimes.push_back(rig->clock.now);
         }
-        // The logging tick never talks to the meter: only the grid refresh read.
-        QCOMPARE(rig->Requests(), (Requests{"R 0", "R 0", "R 12", "R 12", "R 20", "R 20"}));
+        // Each sample reads its parameters at its own tick, once; between them only the grid refresh
+        // read.
+        Requests expected{"R 0", "R 12", "R 0", "R 12", "R 0", "R 0", "R 12", "R 12", "R 20", "R 20"};
+        for (int sample = 2; sample < 9; ++sample)
+            expected.insert(expected.end(), {"R 0", "R 12", "R 20"});
+        QCOMPARE(rig->Requests(), expected);
 
         // The box keeps the last eight lines, oldest first.
         QCOMPARE(State().RecentLineCount, 8);
@@ -449,6 +453,65 @@ private slots:
         QVERIFY(sheet->columnWidths.value(1) >= 18 && sheet->columnWidths.value(1) < 19);
         QVERIFY(sheet->columnWidths.value(6) >= 11 && sheet->columnWidths.value(6) < 12);
         QCOMPARE(QDir(logFolder).entryList(QDir::Files), QStringList{QStringLiteral("run.xlsx")});
+    }
+
+    // A row holds what the meter said at its own tick, not the grid's reading of the second before.
+    void aRowHoldsTheReadingsOfItsTick() {
+        StartLogging(QStringLiteral("1"), {FlowRow});
+        HoldLoggingTimers();
+        window->tmrUpdateGrid_Timer();
+        QCOMPARE(State().LatestValues, (std::vector<std::optional<double>>{12.5}));
+        rig->meter->setValue(0, "13.5");
+        Tick();
+        QCOMPARE(State().RecentLines[1], BoxLine(rig->clock.now, QStringLiteral("13.5  ")));
+        window->btnDataLogEnable->click();
+        const std::optional<xlsx::Sheet> sheet = xlsx::ReadSheet(logPath);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->Number("C11"), 13.5);
+    }
+
+    // A value not read (a "NaN" reply, no reply) leaves its cell or field empty and makes the sample
+    // a lost one; the other values of the row are written.
+    void valuesNotReadAreEmpty_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("nan"); // else muted
+        QTest::newRow("workbook, NaN") << "run.xlsx" << true;
+        QTest::newRow("workbook, no reply") << "run.xlsx" << false;
+        QTest::newRow("csv, NaN") << "run.csv" << true;
+        QTest::newRow("csv, no reply") << "run.csv" << false;
+    }
+    void valuesNotReadAreEmpty() {
+        QFETCH(QString, file);
+        QFETCH(bool, nan);
+        logPath = logFolder + file;
+        QVERIFY(QDir().mkpath(logFolder));
+        emu::Faults faults;
+        (nan ? faults.nanParameters : faults.mutedParameters) = {12};
+        rig->meter->setFaults(faults);
+        StartLogging(QStringLiteral("1"), {FlowRow, GasTempRow});
+        HoldLoggingTimers();
+        QCOMPARE(State().LatestValues, (std::vector<std::optional<double>>{12.5, std::nullopt}));
+        QCOMPARE(State().RecentLines[0], BoxLine(rig->clock.now, QStringLiteral("12.5    ")));
+        rig->meter->setFaults({});
+        Tick();
+        window->btnDataLogEnable->click();
+        VerifyLoggingOff();
+        QCOMPARE(Run().SamplesTaken, qint64(2));
+        QCOMPARE(Run().LostSamples, qint64(1));
+
+        if (file.endsWith(QStringLiteral(".csv"))) {
+            const QStringList lines =
+                QString::fromLatin1(ReadAll(logPath)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 3);
+            QVERIFY2(lines[1].endsWith(QStringLiteral(",0,12.5,")), qPrintable(lines[1]));
+            QVERIFY2(lines[2].endsWith(QStringLiteral(",1,12.5,21.46")), qPrintable(lines[2]));
+        } else {
+            const std::optional<xlsx::Sheet> sheet = xlsx::ReadSheet(logPath);
+            QVERIFY(sheet);
+            QCOMPARE(sheet->Number("C10"), 12.5);
+            QVERIFY(!sheet->Has("D10"));
+            QCOMPARE(sheet->Number("D11"), 21.46);
+        }
     }
 
     void overwriteQuestion_data() {

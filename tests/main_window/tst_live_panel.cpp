@@ -124,6 +124,34 @@ private slots:
         QCOMPARE(refreshes, 7); // once in the first second after start-up, then twice a second
     }
 
+    // Each box is written as soon as its own reading is in: an unanswered temperature holds back
+    // only the boxes after it.
+    void eachBoxIsWrittenAfterItsOwnRead() {
+        rig->meter->setValue(0, "50.1234");
+        rig->meter->setValue(22, "0");
+        emu::Faults muted;
+        muted.mutedParameters = {12};
+        rig->meter->setFaults(muted);
+        window->txtFlow->clear();
+        window->txtTemperature->clear();
+        std::vector<std::string> sentWhenFlowShown;
+        QString temperatureWhenFlowShown = QStringLiteral("not yet");
+        const QMetaObject::Connection shown = connect(window->txtFlow, &QLineEdit::textChanged, this, [&] {
+            sentWhenFlowShown = rig->Requests();
+            temperatureWhenFlowShown = window->txtTemperature->text();
+        });
+        TickAfterOneSecond();
+        disconnect(shown);
+        QCOMPARE(window->txtFlow->text(), QStringLiteral("50.123 SCFM"));
+        QVERIFY(!sentWhenFlowShown.empty());
+        QCOMPARE(sentWhenFlowShown.back(), std::string("R 000"));
+        QCOMPARE(temperatureWhenFlowShown, QString());
+        // The temperature's failure text comes after its four attempts, as before.
+        const std::vector<std::string> sent = rig->Requests();
+        QCOMPARE(std::count(sent.begin(), sent.end(), std::string("R 012")), 4L);
+        QVERIFY(window->txtTemperature->text().startsWith(QStringLiteral("0.00000 ")));
+    }
+
     void configurationScreenOwnsTheLink() {
         App().run.ConfigOwnsLink = true;
         TickAfterOneSecond();
