@@ -331,8 +331,8 @@ public:
     void EndReplay() override {}
     void LineNotConfirmed(Prompts&, const QString& line, const QString& lastReply) override {
         HideProgress();
-        PrintError(QStringLiteral("not confirmed: ") + line + QStringLiteral("  meter: ") +
-                   (lastReply.isEmpty() ? QStringLiteral("(no reply)") : lastReply));
+        PrintError(QStringLiteral("not confirmed: ") + Printable(line) + QStringLiteral("  meter: ") +
+                   (lastReply.isEmpty() ? QStringLiteral("(no reply)") : Printable(lastReply)));
     }
     void FileRefused(Prompts&, const ConfigFileCheck& check) override {
         PrintError(RecallRefusedText(check));

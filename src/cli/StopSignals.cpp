@@ -44,7 +44,9 @@ StopPipeReader* Reader() {
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        // SIGPIPE: whoever read the output went away, as with a dropped SSH session; the write
+        // itself then fails, and the exit code says so.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
             ::sigaction(signal, &action, nullptr);
         // Lives as long as the program: the handler stays installed.
         return new StopPipeReader;

@@ -1,6 +1,7 @@
-// Ctrl+C, SIGTERM and SIGHUP (the SSH session that dropped) as an event: one handler for the whole
-// run only writes a byte into a pipe, and the event loop reads it, so a stop never lands in the
-// middle of a save and never ends the program before the meter is locked again.
+// Ctrl+C, SIGTERM, SIGHUP (the SSH session that dropped) and SIGPIPE (the reader of the output went
+// away) as an event: one handler for the whole run only writes a byte into a pipe, and the event
+// loop reads it, so a stop never lands in the middle of a save and never ends the program before
+// the meter is locked again.
 #pragma once
 
 #include <QObject>

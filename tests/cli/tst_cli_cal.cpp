@@ -57,19 +57,7 @@ class TestCliCal : public QObject {
 
     // norix-cli started as CliRig starts it, with a say in the child's set-up.
     void StartWith(QProcess& process, const QStringList& arguments, const std::function<void()>& childSetup) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), cliRig.Path(QStringLiteral("config")));
-        environment.insert(QStringLiteral("HOME"), cliRig.Path(QStringLiteral("home")));
-        process.setProcessEnvironment(environment);
-        process.setChildProcessModifier([childSetup] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            childSetup();
-        });
-        process.start(cliRig.cli, arguments);
-        QVERIFY(process.waitForStarted());
+        QVERIFY(cliRig.Start(process, arguments, {}, childSetup));
     }
 
 private slots:
@@ -261,6 +249,21 @@ private slots:
         const CliRun run = cliRig.Finish(process);
         QVERIFY2(run.exitCode == 1, qPrintable(QString::number(run.exitCode) + ": " + run.err));
         QVERIFY(run.err.contains("standard output could not be written"));
+    }
+
+    // A reader that goes away (`norix-cli watch | head`) ends the command like a stop, with the
+    // output's failure in the exit code, instead of killing it.
+    void readerGoneEndsTheCommand() {
+        QProcess shell;
+        shell.setProcessEnvironment(cliRig.Environment());
+        shell.start("bash", {"-c", R"("$0" watch --every 0.2 --csv --port 5 | head -n 2 >/dev/null;
+                                      exit "${PIPESTATUS[0]}")",
+                             cliRig.cli});
+        QVERIFY(shell.waitForFinished(20000));
+        QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(shell.readAllStandardError());
+        QVERIFY2(shell.exitCode() == 1, qPrintable(QString::number(shell.exitCode()) + ": " + err));
+        QVERIFY(err.contains("standard output could not be written"));
     }
 
     // A stop at the password prompt gives the terminal its echo back and sends nothing.

@@ -52,11 +52,16 @@ QProcessEnvironment CliRig::Environment() const {
     return environment;
 }
 
-bool CliRig::Start(QProcess& process, const QStringList& arguments, const QString& input) const {
+bool CliRig::Start(QProcess& process, const QStringList& arguments, const QString& input,
+                   const std::function<void()>& childSetup) const {
     process.setProcessEnvironment(Environment());
     // A test run that is killed must not leave a logging run polling a port that a later test's meter
     // gets.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.setChildProcessModifier([childSetup] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (childSetup)
+            childSetup();
+    });
     process.start(cli, arguments);
     if (!process.waitForStarted())
         return false;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 struct CliRun {
     int exitCode = -1; // -1: killed by a signal or never ended
     QString out;
@@ -24,7 +26,9 @@ public:
     QString SettingsFile() const { return Path(QStringLiteral("config/NorixView/NorixView.ini")); }
 
     // Starts norix-cli; `input`, when given, is written to its standard input, which is then closed.
-    bool Start(QProcess& process, const QStringList& arguments, const QString& input = {}) const;
+    // `childSetup` runs in the child before norix-cli starts (a controlling terminal, say).
+    bool Start(QProcess& process, const QStringList& arguments, const QString& input = {},
+               const std::function<void()>& childSetup = {}) const;
     CliRun Finish(QProcess& process, int timeoutMs = 120000) const;
     CliRun Cli(const QStringList& arguments, const QString& input = {}) const;
 
@@ -38,10 +42,10 @@ public:
     static inline const QString TemplatePassword = QStringLiteral("tpl739");
     static inline const QString CertificatePassword = QStringLiteral("crt48261");
 
+    // Its own settings and home folder, no display.
+    QProcessEnvironment Environment() const;
+
     QTemporaryDir home;
     TestRig rig;
     QString cli;
-
-private:
-    QProcessEnvironment Environment() const;
 };
