@@ -48,8 +48,7 @@ class TestCli : public QObject {
 
 private slots:
     void initTestCase() {
-        emu::Options options = TestSecrets::MeterOptions();
-        options.passwords[TestSecrets::SaveRestoreCode.toStdString()] = 2;
+        emu::Options options = CliRig::MeterOptions();
         options.calSeconds = 2;
         QVERIFY(cliRig.Install(options));
     }

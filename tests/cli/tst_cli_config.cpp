@@ -25,9 +25,7 @@ class TestCliConfig : public QObject {
 
 private slots:
     void initTestCase() {
-        emu::Options options = TestSecrets::MeterOptions();
-        options.passwords[TestSecrets::SaveRestoreCode.toStdString()] = 2;
-        QVERIFY(cliRig.Install(options));
+        QVERIFY(cliRig.Install(CliRig::MeterOptions()));
     }
 
     void init() {

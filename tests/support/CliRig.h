@@ -36,6 +36,13 @@ public:
     static QString ReadFile(const QString& path);
     static bool WriteFile(const QString& path, const QByteArray& bytes);
 
+    // The test meter, which also takes the save and restore code as a password (access level 2).
+    static emu::Options MeterOptions() {
+        emu::Options options = TestSecrets::MeterOptions();
+        options.passwords[TestSecrets::SaveRestoreCode.toStdString()] = 2;
+        return options;
+    }
+
     static QString Password() { return TestSecrets::UserPassword + QLatin1Char('\n'); }
     static QString SaveRestore() { return TestSecrets::SaveRestoreCode + QLatin1Char('\n'); }
 
