@@ -149,7 +149,27 @@ private slots:
         // The temperature's failure text comes after its four attempts, as before.
         const std::vector<std::string> sent = rig->Requests();
         QCOMPARE(std::count(sent.begin(), sent.end(), std::string("R 012")), 4L);
-        QVERIFY(window->txtTemperature->text().startsWith(QStringLiteral("0.00000 ")));
+        QCOMPARE(window->txtTemperature->text(), QStringLiteral("no_resp/ Deg C"));
+    }
+
+    // A value the meter did not give is never shown as a number: once the NaN question was answered
+    // (or before it is), the box names what came instead of a zero.
+    void valuesNotReadAreNotNumbers_data() {
+        QTest::addColumn<bool>("nan"); // else muted
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("NaN reply") << true << "NaN Deg C";
+        QTest::newRow("no reply") << false << "no_resp/ Deg C";
+    }
+    void valuesNotReadAreNotNumbers() {
+        QFETCH(bool, nan);
+        QFETCH(QString, shown);
+        App().run.NanDetectDisabled = true;
+        emu::Faults faults;
+        (nan ? faults.nanParameters : faults.mutedParameters) = {12};
+        rig->meter->setFaults(faults);
+        TickAfterOneSecond();
+        QCOMPARE(window->txtTemperature->text(), shown);
+        QVERIFY(rig->prompts.Messages().isEmpty());
     }
 
     void configurationScreenOwnsTheLink() {
@@ -168,7 +188,7 @@ private slots:
         window->lblAlarms[1]->setText(QStringLiteral("Flow is below low limit"));
         TickAfterOneSecond();
         QCOMPARE(rig->prompts.Messages(), QStringList{"Error in updating unit string"});
-        QCOMPARE(window->txtFlow->text(), QStringLiteral("0.00000 "));
+        QCOMPARE(window->txtFlow->text(), QStringLiteral("no_resp/ "));
         QCOMPARE(window->txtElapsed->text(), QStringLiteral("no_resp/ Hr"));
         QCOMPARE(window->lblAlarms[0]->text(), QStringLiteral("No response"));
         QCOMPARE(window->lblAlarms[1]->text(), QStringLiteral("Flow is below low limit"));
