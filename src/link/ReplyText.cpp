@@ -34,7 +34,8 @@ QString ReplyDisplayText(const ParameterTables& tables, const UnitState& units, 
             UnitTextForKind(display.UnitKind, units, DictionaryEntry(tables, channel).UnitText);
         text += QLatin1Char(' ') + unit;
     }
-    if (reply.contains(QLatin1String("Nan")))
+    // A "NaN" reply has no number: its text says so, whatever the letter case, instead of a zero.
+    if (reply.contains(QLatin1String("nan"), Qt::CaseInsensitive))
         return QStringLiteral("NaN");
     return text;
 }

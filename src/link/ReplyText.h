@@ -17,7 +17,7 @@ int ReplyUnitCode(const QString& reply);
 
 // A parameter read's reply as a display text: the value formatted with the display channel's pattern
 // and followed by its unit, the raw value for a text parameter, "????" without a value and "NaN"
-// for a reply that holds "Nan".
+// for a reply that holds "NaN" in any letter case.
 QString ReplyDisplayText(const ParameterTables& tables, const UnitState& units, const QString& reply,
                          int parameter, int channel);
 

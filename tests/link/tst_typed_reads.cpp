@@ -67,6 +67,7 @@ private slots:
         QTest::newRow("text parameter as sent") << 23 << "5.10" << 0 << " 5.10";
         QTest::newRow("no pattern: plain text") << 9 << "12.50" << 11 << "12.5";
         QTest::newRow("Nan") << 0 << "Nan" << 0 << "NaN";
+        QTest::newRow("nan") << 12 << "nan" << 10 << "NaN";
     }
     void readText() {
         QFETCH(int, parameter);
@@ -115,6 +116,8 @@ private slots:
         QVERIFY(App().run.NanDetectDisabled);
         ReadParameterNumber(App(), 0);
         QCOMPARE(rig->prompts.Messages().size(), 2);
+        // Read silently, but never as a number.
+        QCOMPARE(ReadParameterText(App(), 0, 0), QStringLiteral("NaN"));
     }
 
     // A reply read while the question is open (the refresh timer goes on) does not stack a second box.
