@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "app/AccessPassword.h"
+#include "app/MeterCommands.h"
 #include "app/PortProbe.h"
 #include "cli/StopSignals.h"
 #include "link/MeterLink.h"
@@ -248,6 +249,5 @@ void CliSession::LockMeter() {
     if (!passwordSent)
         return;
     passwordSent = false;
-    QString reply;
-    app->Link().TransactAndSettle(QStringLiteral("S 24 ?\r"), reply);
+    ::LockMeter(app->Link());
 }

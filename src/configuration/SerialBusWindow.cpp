@@ -2,6 +2,7 @@
 #include "link/Frames.h"
 
 #include "app/AppState.h"
+#include "configuration/BusRequests.h"
 #include "configuration/BusSettings.h"
 #include "link/MeterLink.h"
 #include "app/BrandProfile.h"
@@ -204,11 +205,11 @@ void SerialBusWindow::Combo_bus_type_Change(int index) {
     if (Timer_load_guard->isActive() || unloaded || index < 0)
         return;
     HandlerScope scope(*this);
-    QString reply;
-    app.Link().TransactAndSettle(QStringLiteral("S 125 %1\r").arg(Combo_bus_type->itemData(index).toInt()),
-                                 reply);
+    SetBusSetting(app.Link(), BusParameter::BusType,
+                  QString::number(Combo_bus_type->itemData(index).toInt()));
     if (scope.Gone())
         return;
+    QString reply;
     Read(BusParameter::BusType, reply);
     if (scope.Gone())
         return;
@@ -225,10 +226,10 @@ void SerialBusWindow::Combo_baud_Change(int index) {
     if (!code)
         return;
     HandlerScope scope(*this);
-    QString reply;
-    app.Link().TransactAndSettle(QStringLiteral("S 121 %1\r").arg(*code), reply);
+    SetBusSetting(app.Link(), BusParameter::Baud, QString::number(*code));
     if (scope.Gone())
         return;
+    QString reply;
     // The list shows the rate the meter took, which may not be the one chosen.
     Read(BusParameter::Baud, reply);
     if (scope.Gone())
@@ -240,10 +241,10 @@ void SerialBusWindow::Combo_parity_Change(int index) {
     if (Timer_load_guard->isActive() || unloaded || index < 0)
         return;
     HandlerScope scope(*this);
-    QString reply;
-    app.Link().TransactAndSettle(QStringLiteral("S 122 %1\r").arg(index), reply);
+    SetBusSetting(app.Link(), BusParameter::Parity, QString::number(index));
     if (scope.Gone())
         return;
+    QString reply;
     Read(BusParameter::Parity, reply);
     if (scope.Gone())
         return;
@@ -282,12 +283,10 @@ void SerialBusWindow::EditBox(int parameter, const QString& prompt, const QStrin
         app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning, title);
         return;
     }
-    QString reply;
-    app.Link().TransactAndSettle(QStringLiteral("S ") + ThreeDigitNumber(parameter) + QLatin1Char(' ') +
-                                     answer + QLatin1Char('\r'),
-                                 reply);
+    SetBusSetting(app.Link(), parameter, answer);
     if (scope.Gone())
         return;
+    QString reply;
     Read(parameter, reply);
     if (scope.Gone())
         return;
@@ -346,5 +345,5 @@ bool SerialBusWindow::ReadAddress(HandlerScope& scope) {
 }
 
 bool SerialBusWindow::Read(int parameter, QString& reply) {
-    return app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply);
+    return ReadBusSetting(app.Link(), parameter, reply);
 }

@@ -22,7 +22,7 @@ public:
     // Shows the chooser, probes and preselects; returns with the chooser visible.
     void Load();
 
-    // The port where a meter answered "R 059", or 0 when none did.
+    // The port where a meter answered the probe, or 0 when none did.
     int FindMeterPort(int preferredPort);
 
     // How the chooser was left.

@@ -1,4 +1,5 @@
 #include "kfactor/KfactorWindow.h"
+#include "kfactor/KfactorRequests.h"
 #include "link/Frames.h"
 
 #include "app/AppState.h"
@@ -31,7 +32,6 @@ constexpr int PrintLinesAfterPicture = 45;
 constexpr int PrintPictureLeftTwips = 1000;
 constexpr int PrintPictureTopTwips = 5000;
 constexpr int PrintSettleMs = 500;
-constexpr int BeforeCurveMs = 10;
 
 } // namespace
 
@@ -107,77 +107,31 @@ void KfactorWindow::Load() {
 
 // False when the window went away during the load.
 bool KfactorWindow::LoadCurve(HandlerScope& scope) {
-    // The curve parameters answer only at the factory access level.
-    const InstallationSettings& installation = *app.platform.installation;
-    QString reply;
-    if (const std::optional<QString> factory = installation.Value(InstallationKey::FactoryPassword)) {
-        app.Link().TransactAndSettle(QStringLiteral("S 024 ") + *factory + QLatin1Char('\r'), reply);
-    } else if (!missingPasswordSaid) {
+    KfactorLoadView view;
+    view.gone = [&scope] { return scope.Gone(); };
+    view.factoryPasswordMissing = [this] {
+        if (missingPasswordSaid)
+            return;
         missingPasswordSaid = true;
+        const InstallationSettings& installation = *app.platform.installation;
         app.Ask().MsgBox(installation.MissingMessage(InstallationKey::FactoryPassword), MsgButtons::Ok,
                          MsgIcon::Warning);
-    }
-    if (scope.Gone())
-        return false;
-
-    // A setting that does not come keeps the value of the last load.
-    const std::optional<double> unitCode = ReadSettingNumber(QStringLiteral("R 22\r"));
-    if (scope.Gone())
-        return false;
-    if (unitCode)
-        conversion.flowUnitCode = static_cast<int>(RoundHalfEven(*unitCode));
-    const std::optional<double> divisor = ReadSettingNumber(QStringLiteral("R 41\r"));
-    if (scope.Gone())
-        return false;
-    if (divisor)
-        conversion.volumeDivisor = *divisor;
-    const std::optional<double> pipeSize = ReadSettingNumber(QStringLiteral("R 32\r"));
-    if (scope.Gone())
-        return false;
-    if (pipeSize)
-        conversion.pipeArea = PipeArea(PipeSizeMillimetres(*pipeSize, conversion.flowUnitCode));
-
-    SetCell(0, 0, FlowHeaderText(conversion.flowUnitCode));
-    const int base = CurveBaseOf(app.run.FirmwareVersionText);
-    app.Link().TimedWait(BeforeCurveMs);
-    if (scope.Gone())
-        return false;
-
-    for (int point = 1; point <= CurvePoints; ++point) {
-        const int velocityParameter = CurveParameter(base, point, 0);
-        reply.clear();
-        app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(velocityParameter) + QLatin1Char('\r'),
-                            reply);
-        if (scope.Gone())
-            return false;
-        SetCell(point, 0, FlowCellText(point, reply, conversion));
-
-        reply.clear();
-        app.Link().Transact(
-            QStringLiteral("R ") + ThreeDigitNumber(velocityParameter + 1) + QLatin1Char('\r'), reply);
-        if (scope.Gone())
-            return false;
-        const CorrectionCell correction = CorrectionCellOf(point, reply);
-        if (correction.notANumber) {
+    };
+    view.conversionRead = [this](const CurveConversion& read) {
+        SetCell(0, 0, FlowHeaderText(read.flowUnitCode));
+    };
+    view.flowRead = [this](int point, const QString& text) { SetCell(point, 0, text); };
+    view.correctionRead = [this](int point, const CorrectionCell& correction) {
+        // A NaN correction keeps what the cell showed; the technician is told.
+        if (correction.notANumber)
             app.Ask().MsgBox(QStringLiteral(" value is set to NaN for point:") + QString::number(point));
-            if (scope.Gone())
-                return false;
-        } else {
+        else
             SetCell(point, 1, correction.text);
-        }
-    }
+    };
+    if (LoadKfactorCurve(app, conversion, view) == KfactorLoadOutcome::Abandoned)
+        return false;
     ++loadsDone;
     return true;
-}
-
-std::optional<double> KfactorWindow::ReadSettingNumber(const QString& request) {
-    QString reply;
-    if (!app.Link().Transact(request, reply))
-        return std::nullopt;
-    const QString value = reply.mid(4);
-    if (!IsNumericText(value))
-        return std::nullopt;
-    return ValueOfText(value);
 }
 
 void KfactorWindow::closeEvent(QCloseEvent* event) {
@@ -209,28 +163,24 @@ void KfactorWindow::Grid_curve_Click(int row, int column) {
             app.Ask().InputBox(QStringLiteral("Enter flow value:"), QStringLiteral("Enter flow value"));
         if (scope.Gone() || answer.isEmpty())
             return;
-        const std::optional<double> velocity = VelocityFromFlow(ValueOfText(answer), conversion);
-        if (!velocity)
+        text = KfactorEntryOf(column, answer, conversion).text;
+        if (text.isEmpty())
             return;
-        text = VelocityText(*velocity);
     } else {
         const QString answer = app.Ask().InputBox(QStringLiteral("Enter correction value:"),
                                                   QStringLiteral("Enter correction[%] value"));
         if (scope.Gone() || answer.isEmpty())
             return;
-        const QString refusal = TypedValueRefusal(answer);
-        if (!refusal.isEmpty()) {
-            app.Ask().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning,
+        const KfactorEntry entry = KfactorEntryOf(column, answer, conversion);
+        if (!entry.refusal.isEmpty()) {
+            app.Ask().MsgBox(entry.refusal, MsgButtons::Ok, MsgIcon::Warning,
                              QStringLiteral("Enter correction[%] value"));
             return;
         }
-        text = answer;
+        text = entry.text;
     }
 
-    QString reply;
-    app.Link().TransactAndSettle(QStringLiteral("S ") + ThreeDigitNumber(parameter) + QLatin1Char(' ') +
-                                     text + QLatin1Char('\r'),
-                                 reply);
+    SetKfactorPoint(app.Link(), parameter, text);
     if (scope.Gone())
         return;
     LoadCurve(scope);

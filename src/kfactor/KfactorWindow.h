@@ -1,5 +1,5 @@
 // The technician (service mode) views, edits and prints the meter's 20-point K-factor curve here.
-// Calls Transact and TransactAndSettle for the curve, TimedWait and FormatByMagnitude.
+// Calls LoadKfactorCurve and SetKfactorPoint for the curve, and TimedWait before a print.
 //
 // The grid shows flow in the meter's flow unit and correction in percent. A click on a cell sets that
 // value in the meter and reloads the curve; "Print Form" prints the grid. Opens without blocking the
@@ -56,7 +56,6 @@ private:
     void Command_print_Click();
 
     bool LoadCurve(HandlerScope& scope);
-    std::optional<double> ReadSettingNumber(const QString& request);
     void SetCell(int row, int column, const QString& text);
 
     AppState& app;

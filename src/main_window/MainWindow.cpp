@@ -6,6 +6,7 @@
 #include "app/BrandProfile.h"
 #include "app/ChartSettingsIo.h"
 #include "app/LiveReadings.h"
+#include "app/MeterCommands.h"
 #include "app/TypedReads.h"
 #include "dialogs/PortChooser.h"
 #include "link/MeterLink.h"
@@ -186,16 +187,8 @@ bool MainWindow::Load() {
 }
 
 void MainWindow::StartupAfterPortChosen() {
-    QString reply;
-    app.Link().Transact(QStringLiteral("R 124\r"), reply);
-    if (RoundHalfEven(ValueOfText(reply.mid(5))) > 0)
+    if (ReadStartupFacts(app).simulationBarred)
         Command_simulation->hide();
-
-    reply.clear();
-    app.Link().Transact(QStringLiteral("R 23\r"), reply);
-    app.run.FirmwareVersionText = reply.mid(4);
-    const qsizetype v = reply.indexOf(QLatin1Char('V'));
-    app.run.FirmwareVersionNumber = v >= 0 ? ValueOfText(reply.mid(v + 1)) : ValueOfText(reply);
 
     initMainCharts(0);
     initMainCharts(1);
@@ -302,9 +295,7 @@ void MainWindow::OnDataLog() {
 void MainWindow::OnResetTotal() {
     if (!PassGuard(app))
         return;
-    QString reply;
-    app.Link().TransactAndSettle(QStringLiteral("S 57 2\r"), reply);
-    if (reply.isEmpty())
+    if (ResetTotal(app.Link()) == ResetTotalOutcome::NoResponse)
         app.Ask().MsgBox(QStringLiteral("No response detected"));
 }
 
@@ -323,15 +314,10 @@ void MainWindow::Shutdown() {
         return;
     ending = true;
     tmrRefresh.stop();
-    QString reply;
-    const std::optional<QString> factory = app.platform.installation->Value(InstallationKey::FactoryPassword);
-    if (factory)
-        app.Link().TransactAndSettle(QStringLiteral("S 24 ") + *factory + QLatin1Char('\r'), reply);
-    else
+    if (!SendFactoryPassword(app))
         app.Ask().MsgBox(app.platform.installation->MissingMessage(InstallationKey::FactoryPassword),
                          MsgButtons::Ok, MsgIcon::Warning);
-    app.Link().TransactAndSettle(QStringLiteral("S 57 4\r"), reply);
-    app.Link().TransactAndSettle(QStringLiteral("S 24 ?\r"), reply);
+    EndMeterSession(app.Link());
     SaveLogBeforeEnd();
     app.platform.endProgram();
 }

@@ -2,6 +2,7 @@
 // parameter of a cell, the load against the emulator, edits, NaN points and printing.
 #include "kfactor/KfactorWindow.h"
 #include "kfactor/KfactorCurve.h"
+#include "kfactor/KfactorRequests.h"
 #include "support/TestRig.h"
 
 #include <QFile>
@@ -236,6 +237,39 @@ private slots:
         QCOMPARE(Cell(20, 0), QStringLiteral("Flow20 = 0."));
         QCOMPARE(Cell(20, 1), QStringLiteral("Corr20 = 0."));
         QVERIFY(rig->prompts.shown.isEmpty());
+    }
+
+    // The load driven without a window sends what the screen sends, and stops at once when its
+    // screen goes away, touching nothing more.
+    void loadWithoutAWindow_data() {
+        QTest::addColumn<int>("goneAfterPoint"); // 0: the screen stays
+        QTest::addColumn<int>("requestsSent");
+        QTest::newRow("whole curve") << 0 << 44;
+        QTest::newRow("screen gone after point 3") << 3 << 4 + 6;
+    }
+    void loadWithoutAWindow() {
+        QFETCH(int, goneAfterPoint);
+        QFETCH(int, requestsSent);
+        CurveConversion conversion;
+        QStringList flows;
+        QStringList corrections;
+        KfactorLoadView view;
+        view.gone = [&] { return goneAfterPoint > 0 && corrections.size() >= goneAfterPoint; };
+        view.factoryPasswordMissing = [] { QFAIL("the test installation has a factory password"); };
+        view.conversionRead = [](const CurveConversion&) {};
+        view.flowRead = [&](int, const QString& text) { flows << text; };
+        view.correctionRead = [&](int, const CorrectionCell& cell) { corrections << cell.text; };
+
+        const KfactorLoadOutcome outcome = LoadKfactorCurve(*rig->app, conversion, view);
+
+        Requests expected = LoadRequests(436);
+        expected.resize(static_cast<std::size_t>(requestsSent));
+        QCOMPARE(rig->Requests(), expected);
+        QCOMPARE(outcome, goneAfterPoint == 0 ? KfactorLoadOutcome::Loaded : KfactorLoadOutcome::Abandoned);
+        QCOMPARE(flows.size(), goneAfterPoint == 0 ? CurvePoints : goneAfterPoint);
+        QCOMPARE(flows.front(), QStringLiteral("Flow1 = 2.1473"));
+        QCOMPARE(corrections.front(), QStringLiteral("Corr1 = -1.5"));
+        QCOMPARE(conversion.flowUnitCode, 0);
     }
 
     void loadWithoutTheFactoryPasswordSaysSoAndGoesOn() {
