@@ -1,5 +1,5 @@
 // The technician sets the meter's field bus here: type, baud rate, parity, address and the BACnet fields.
-// Calls Transact to load and TransactAndSettle for each change, then shows the meter's read-back.
+// Calls ReadBusSetting to load and SetBusSetting for each change, then shows the meter's read-back.
 //
 // Opens without blocking the configuration screen; loads from the meter once it is first shown.
 #pragma once
