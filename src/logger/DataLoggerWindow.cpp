@@ -251,7 +251,7 @@ void DataLoggerWindow::Command_excel_file_select_Click() {
     HandlerScope scope(*this);
     LoggerState& state = app.logger;
     const QString chosen = ChooseFile(app, state.LogFilename);
-    if (unloaded)
+    if (scope.Gone())
         return;
     if (!IsSpreadsheetFileName(chosen)) {
         app.Ask().MsgBox(QStringLiteral("Log Filename needs to be an Excel type"));
@@ -260,7 +260,7 @@ void DataLoggerWindow::Command_excel_file_select_Click() {
     // During a run the next periodic save writes under the new name.
     if (state.LoggingActive && !run.MayChangeFileTo(chosen))
         return;
-    if (unloaded)
+    if (scope.Gone())
         return;
     state.LogFilename = chosen;
     txtDataLogFilename->setText(chosen);
