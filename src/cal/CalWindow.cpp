@@ -38,15 +38,6 @@ QLineEdit* FramedBox(QGroupBox* frame, int widthTwips, const QString& text) {
 }
 } // namespace
 
-CalWindow::HandlerScope::HandlerScope(CalWindow* window) : window(window) {
-    ++window->handlersRunning;
-}
-
-CalWindow::HandlerScope::~HandlerScope() {
-    if (window && --window->handlersRunning == 0 && window->unloadPending)
-        window->deleteLater();
-}
-
 CalWindow::CalWindow(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     Form_Load();
@@ -124,14 +115,14 @@ void CalWindow::closeEvent(QCloseEvent* event) {
 
 // Shown again before a pending unload happened: the window stays.
 void CalWindow::showEvent(QShowEvent* event) {
-    unloadPending = false;
+    unloaded = false;
     QWidget::showEvent(event);
 }
 
 void CalWindow::Unload() {
     hide();
     if (handlersRunning > 0)
-        unloadPending = true;
+        unloaded = true;
     else
         deleteLater();
 }
@@ -175,13 +166,13 @@ private:
 } // namespace
 
 void CalWindow::Zero_Check_Verify() {
-    HandlerScope scope(this);
+    HandlerScope scope(*this);
 
     // The Close button is disabled only while a run polls: this click asks the meter to stop.
     if (!Command_exit->isEnabled()) {
         stopRequested = true;
         RequestCalStop(app);
-        if (!scope.window)
+        if (scope.Destroyed())
             return;
         Command_log->setEnabled(true);
         Command_exit->setEnabled(true);
@@ -193,7 +184,7 @@ void CalWindow::Zero_Check_Verify() {
     if (running || makingCertificate)
         return;
 
-    if (!EnsureFolderWritable(app, CalLogFilename) || !scope.window)
+    if (!EnsureFolderWritable(app, CalLogFilename) || scope.Destroyed())
         return;
 
     running = true;
@@ -228,9 +219,9 @@ void CalWindow::Zero_Check_Verify() {
 }
 
 void CalWindow::OnFilename() {
-    HandlerScope scope(this);
+    HandlerScope scope(*this);
     const QString chosen = ChooseFile(app, CalLogFilename);
-    if (!scope.window)
+    if (scope.Destroyed())
         return;
     if (chosen.isEmpty()) {
         app.Ask().MsgBox(QStringLiteral("Invalid or Write Protected Path Selected, Try Again"));
@@ -253,7 +244,7 @@ void CalWindow::OnFilename() {
 void CalWindow::OnCertificate() {
     if (running || makingCertificate)
         return;
-    HandlerScope scope(this);
+    HandlerScope scope(*this);
     // No run starts underneath the certificate: its end would give the certificate button back
     // in the middle of the export.
     makingCertificate = true;
@@ -261,7 +252,7 @@ void CalWindow::OnCertificate() {
     // The export waits for the office program; the window may be closed meanwhile.
     const QString logPath = CalLogFilename;
     MakeCalCertificate(app, logPath, Command_certificate);
-    if (!scope.window)
+    if (scope.Destroyed())
         return;
     makingCertificate = false;
     Command_verify->setEnabled(true);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cal/CalProcedure.h"
+#include "platform/HandlerScope.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,14 +58,8 @@ protected:
 private:
     // Keeps the window alive while one of its handlers waits; an unload asked for meanwhile
     // happens when the last one returns.
-    class HandlerScope {
-    public:
-        explicit HandlerScope(CalWindow* window);
-        ~HandlerScope();
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
-        QPointer<CalWindow> window;
-    };
+    using HandlerScope = WindowHandlerScope<CalWindow>;
+    friend class WindowHandlerScope<CalWindow>;
 
     void BuildLayout();
     void Form_Load();
@@ -92,5 +87,5 @@ private:
     bool stopRequested = false;
     bool makingCertificate = false;
     int handlersRunning = 0;
-    bool unloadPending = false;
+    bool unloaded = false; // hidden; deleted when its last handler returns unless shown again
 };

@@ -228,20 +228,19 @@ void ChartWindow::initChart() {
 }
 
 void ChartWindow::UpdateChart() {
-    if (unloading || !isVisible())
+    if (unloaded || !isVisible())
         return;
     const int dataType = ChartWindowDataType;
     const int parameter = QuantityParameter(dataType);
     if (parameter < 0)
         return;
 
-    // The window is not deleted while this read waits (see IsIdle); closed or switched to another
-    // quantity meanwhile, it has no use for the reading.
-    ++updatesRunning;
+    // The window is not deleted while this read waits; closed or switched to another quantity
+    // meanwhile, it has no use for the reading.
+    const HandlerScope scope(*this);
     bool nanReply = false;
     const double value = ReadParameterNumber(app, parameter, &nanReply);
-    --updatesRunning;
-    if (unloading || dataType != ChartWindowDataType || !IsChartSample(value, nanReply))
+    if (scope.Gone() || dataType != ChartWindowDataType || !IsChartSample(value, nanReply))
         return;
 
     ChartRows rows = chartSetup->Rows();
@@ -257,12 +256,13 @@ void ChartWindow::UpdateChart() {
 
 void ChartWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (unloading)
+    if (unloaded)
         return;
-    unloading = true;
+    unloaded = true;
     app.run.ChartWindowOpen[static_cast<std::size_t>(chartIndex)] = false;
     // An update suspended beneath this handler cannot finish before it returns, so the window
-    // does not wait here: it goes out of sight and the shutdown timer deletes it once idle.
+    // does not wait here: it goes out of sight and is deleted once idle, by the update's return
+    // or by the shutdown timer once the main window's refresh is done with it.
     if (IsIdle())
         deleteLater();
     else
@@ -277,7 +277,7 @@ void ChartWindow::tmrShutDown_Timer() {
 }
 
 bool ChartWindow::IsIdle() const {
-    return app.run.ChartWindowIdle[static_cast<std::size_t>(chartIndex)] && updatesRunning == 0;
+    return app.run.ChartWindowIdle[static_cast<std::size_t>(chartIndex)] && handlersRunning == 0;
 }
 
 // The page's size plus the window's frame, as the window's outer size in twips.

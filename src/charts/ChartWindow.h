@@ -6,6 +6,8 @@
 // Closing during an update hides the window at once; it deletes itself once no update of it is running.
 #pragma once
 
+#include "platform/HandlerScope.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -38,7 +40,7 @@ public:
 
     int ChartIndex() const { return chartIndex; }
     // Closed: hidden, and deleted once no update of it runs; a new window takes its place.
-    bool Unloading() const { return unloading; }
+    bool Unloading() const { return unloaded; }
 
     // Working copies of the chart's settings, taken from the main chart's at load.
     int ChartWindowPoints = 20;
@@ -69,6 +71,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using HandlerScope = WindowHandlerScope<ChartWindow>;
+    friend class WindowHandlerScope<ChartWindow>;
+
     void BuildLayout();
     void ApplyLayout();
     void cmbDataDisplayed_Change(int index);
@@ -95,6 +100,6 @@ private:
     QLabel& mainTimeLabel;
     QWidget* page = nullptr;        // holds every control; scrolls in a window too small for it
     QWidget* scaleFrames = nullptr; // "% scale", "Manual Settings" and "Auto"
-    bool unloading = false;
-    int updatesRunning = 0;
+    bool unloaded = false;
+    int handlersRunning = 0; // updates of this window waiting for the meter
 };

@@ -74,7 +74,7 @@ ConfigurationScreen::ConfigurationScreen(AppState& app, QWidget* parent) : QWidg
 
 ConfigurationScreen::~ConfigurationScreen() {
     // Deleted without the closing handshake (the program ending): the main window polls again.
-    if (!shutdownDone && firstActivationStarted)
+    if (!unloaded && firstActivationStarted)
         app.run.ConfigOwnsLink = false;
 }
 
@@ -438,7 +438,7 @@ void ConfigurationScreen::tmrShutdown_Timer() {
         return;
     tmrShutdown.stop();
     app.run.ConfigOwnsLink = false;
-    shutdownDone = true;
+    unloaded = true;
     // The windows opened from here go with it.
     if (busWindow != nullptr)
         busWindow->close();
@@ -449,7 +449,7 @@ void ConfigurationScreen::tmrShutdown_Timer() {
 }
 
 void ConfigurationScreen::closeEvent(QCloseEvent* event) {
-    if (shutdownDone) {
+    if (unloaded) {
         event->accept();
         return;
     }

@@ -10,6 +10,8 @@
 // configuration files in ConfigurationScreenFiles.cpp.
 #pragma once
 
+#include "platform/HandlerScope.h"
+
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -39,16 +41,8 @@ public:
 
     // Counts a handler of this screen while it runs: the screen is not closed beneath it. Every
     // click or timer handler that waits for the meter holds one.
-    class HandlerScope {
-    public:
-        explicit HandlerScope(ConfigurationScreen& screen) : screen(screen) { ++screen.handlersRunning; }
-        ~HandlerScope() { --screen.handlersRunning; }
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
-
-    private:
-        ConfigurationScreen& screen;
-    };
+    using HandlerScope = WindowHandlerScope<ConfigurationScreen>;
+    friend class WindowHandlerScope<ConfigurationScreen>;
     // A handler of this screen (other than the page tick) is running or waiting.
     bool HandlerRunning() const { return handlersRunning > 0; }
 
@@ -224,7 +218,7 @@ private:
     QPointer<KfactorWindow> kfactorWindow;
     int handlersRunning = 0;
     bool firstActivationStarted = false;
-    bool shutdownDone = false;
+    bool unloaded = false; // the closing handshake is done; deleted
 };
 
 // Prints a picture of the window, scaled to the page, on the printer. False when the printer

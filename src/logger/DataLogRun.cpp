@@ -296,6 +296,8 @@ std::vector<Reading> DataLogRun::ReadSelectedParameters(const ReadingView& view)
         }
         if (view.read)
             view.read(i, parameter, reading);
+        if (view.readAgain && reading.answered && !(view.stopped && view.stopped()))
+            view.readAgain(i, parameter, ReadParameterReading(app, parameter));
     }
     return readings;
 }

@@ -75,11 +75,13 @@ public:
 
     // A read round: each chosen parameter read into LatestValues, in selection order; the readings
     // in that order are returned. `reading` is told before each read, `read` after it; `stopped`
-    // ends the round early. Any of them may be empty.
+    // ends the round early. With `readAgain`, a parameter that answered is read once more and that
+    // second reading handed to it, as the logger's grid shows it. Any of them may be empty.
     struct ReadingView {
         std::function<bool()> stopped;
         std::function<void(int row, int parameter)> reading;
         std::function<void(int row, int parameter, const Reading& reading)> read;
+        std::function<void(int row, int parameter, const Reading& again)> readAgain;
     };
     std::vector<Reading> ReadSelectedParameters(const ReadingView& view);
     // A sample's read round; empty: ReadSelectedParameters. Tests that drive samples faster than a

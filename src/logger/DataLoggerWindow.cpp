@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "app/BrandProfile.h"
-#include "app/TypedReads.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
 #include "logger/DataLogRun.h"
@@ -251,7 +250,7 @@ void DataLoggerWindow::Command_excel_file_select_Click() {
     HandlerScope scope(*this);
     LoggerState& state = app.logger;
     const QString chosen = ChooseFile(app, state.LogFilename);
-    if (unloaded)
+    if (scope.Gone())
         return;
     if (!IsSpreadsheetFileName(chosen)) {
         app.Ask().MsgBox(QStringLiteral("Log Filename needs to be an Excel type"));
@@ -260,7 +259,7 @@ void DataLoggerWindow::Command_excel_file_select_Click() {
     // During a run the next periodic save writes under the new name.
     if (state.LoggingActive && !run.MayChangeFileTo(chosen))
         return;
-    if (unloaded)
+    if (scope.Gone())
         return;
     state.LogFilename = chosen;
     txtDataLogFilename->setText(chosen);
@@ -335,11 +334,10 @@ void DataLoggerWindow::tmrUpdateGrid_Timer() {
         SetGridText(row, 0, QString::number(parameter));
         SetGridText(row, 1, LogColumnTitle(app.parameterTables, app.units, parameter));
     };
-    // A value cell keeps its last reading when a read fails.
-    view.read = [this](int row, int parameter, const Reading& reading) {
-        if (!reading.answered || exitRequested)
-            return;
-        if (const Reading again = ReadParameterReading(app, parameter); again.value && !exitRequested)
+    // The cell shows the second read of a parameter that answered; it keeps its last reading when
+    // a read fails.
+    view.readAgain = [this](int row, int, const Reading& again) {
+        if (again.value && !exitRequested)
             SetGridText(row, 2, PlainNumberText(*again.value));
     };
     run.ReadSelectedParameters(view);

@@ -5,7 +5,8 @@
 
 #include <QPointer>
 
-// The window keeps `int handlersRunning` and `bool unloaded` and befriends this class.
+// The window keeps `int handlersRunning` and `bool unloaded` and befriends this class. A window
+// that is shown again before its last handler returns clears `unloaded` and stays.
 template <class Window> class WindowHandlerScope {
 public:
     explicit WindowHandlerScope(Window& window) : window(&window) { ++window.handlersRunning; }
@@ -16,7 +17,11 @@ public:
     WindowHandlerScope(const WindowHandlerScope&) = delete;
     WindowHandlerScope& operator=(const WindowHandlerScope&) = delete;
 
+    // The handler has no window left to work on: deleted, or unloaded and about to be.
     bool Gone() const { return window.isNull() || window->unloaded; }
+    // The window no longer exists. A handler whose work outlives an unload (a run that finishes
+    // out of sight) checks only this.
+    bool Destroyed() const { return window.isNull(); }
 
 private:
     QPointer<Window> window;

@@ -80,17 +80,17 @@ void SimulationWindow::Load() {
     else
         app.Ask().MsgBox(installation.MissingMessage(InstallationKey::FactoryPassword), MsgButtons::Ok,
                          MsgIcon::Warning);
-    if (unloaded)
+    if (scope.Gone())
         return;
 
     Text_flow->setText(meter.ReadValueOnce(SimulationParameter::Flow));
-    if (unloaded)
+    if (scope.Gone())
         return;
     Text_temp->setText(meter.ReadValueOnce(SimulationParameter::Temperature));
-    if (unloaded)
+    if (scope.Gone())
         return;
     ShowSimulating(meter.ReadSimulationRunning());
-    if (unloaded)
+    if (scope.Gone())
         return;
     refreshTimer.start();
 }
@@ -128,18 +128,18 @@ void SimulationWindow::Command_start_Click() {
     if (!simulating) {
         meter.SendSelectionOnce(
             SimulationSelection(Check_flow_sim->isChecked(), Check_temp_sim->isChecked()));
-        if (unloaded)
+        if (scope.Gone())
             return;
         meter.SendStartOnce();
-        if (unloaded)
+        if (scope.Gone())
             return;
         ShowSimulating(true);
     } else {
         meter.SendHalt();
-        if (unloaded)
+        if (scope.Gone())
             return;
         meter.ReadStatusAfterHalt();
-        if (unloaded)
+        if (scope.Gone())
             return;
         ShowSimulating(false);
     }
@@ -162,7 +162,7 @@ void SimulationWindow::EditValue(int parameter, const QString& prompt, const QSt
         return;
     HandlerScope scope(*this);
     const QString answer = app.Ask().InputBox(prompt, title);
-    if (answer.isEmpty() || unloaded)
+    if (answer.isEmpty() || scope.Gone())
         return;
     const QString refusal = TypedValueRefusal(answer);
     if (!refusal.isEmpty()) {
@@ -170,7 +170,7 @@ void SimulationWindow::EditValue(int parameter, const QString& prompt, const QSt
         return;
     }
     meter.SetValueOnce(parameter, answer);
-    if (unloaded)
+    if (scope.Gone())
         return;
     box->setText(meter.ReadValueOnce(parameter));
 }

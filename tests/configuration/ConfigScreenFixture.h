@@ -21,9 +21,8 @@ struct ConfigScreenFixture {
 
     bool Prepare(emu::Options options = {}) {
         rig = std::make_unique<TestRig>();
-        rig->SetTestSecrets();
         options.passwords[TestSecrets::UserPassword.toStdString()] = 2;
-        if (!rig->StartMeter(5, options) || !rig->OpenMainPort())
+        if (!rig->StartMeterAndOpen(5, options))
             return false;
         FillUnitTablesAndDictionary(App().unitTables, App().parameterTables);
         RefreshUnits(App());

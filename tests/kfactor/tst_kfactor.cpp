@@ -62,11 +62,9 @@ class TestKfactor : public QObject {
 private slots:
     void init() {
         rig = std::make_unique<TestRig>();
-        rig->SetTestSecrets();
         emu::Options options;
         options.passwords[TestSecrets::FactoryPassword.toStdString()] = 3;
-        QVERIFY(rig->StartMeter(5, options));
-        QVERIFY(rig->OpenMainPort());
+        QVERIFY(rig->StartMeterAndOpen(5, options));
         rig->app->run.FirmwareVersionText = QStringLiteral(" V5.1,3.60"); // as the emulator's start-up gives
     }
     void cleanup() {

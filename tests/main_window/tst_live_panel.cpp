@@ -36,9 +36,7 @@ class TestLivePanel : public QObject {
 private slots:
     void init() {
         rig = std::make_unique<TestRig>();
-        rig->SetTestSecrets();
-        QVERIFY(rig->StartMeter(5, TestSecrets::MeterOptions()));
-        QVERIFY(rig->OpenMainPort());
+        QVERIFY(rig->StartMeterAndOpen());
         window = std::make_unique<MainWindow>(App());
         window->StartupAfterPortChosen();
         window->tmrRefresh.stop(); // ticks are driven by hand with the scripted clock

@@ -149,9 +149,7 @@ private slots:
     void exitSendsTheThreeClosingRequests() {
         QFETCH(bool, silent);
         TestRig rig;
-        rig.SetTestSecrets();
-        QVERIFY(rig.StartMeter());
-        QVERIFY(rig.OpenMainPort());
+        QVERIFY(rig.StartMeterAndOpen(5, {}));
         MainWindow window(*rig.app);
         window.show();
         rig.meter->clearTranscript();
@@ -184,9 +182,7 @@ private slots:
 
     void closeBoxSendsNothing() {
         TestRig rig;
-        rig.SetTestSecrets();
-        QVERIFY(rig.StartMeter());
-        QVERIFY(rig.OpenMainPort());
+        QVERIFY(rig.StartMeterAndOpen(5, {}));
         MainWindow window(*rig.app);
         window.show();
         window.close();

@@ -203,9 +203,7 @@ class TestScreenFit : public QObject {
 private slots:
     void init() {
         rig = std::make_unique<TestRig>();
-        rig->SetTestSecrets();
-        QVERIFY(rig->StartMeter(5, TestSecrets::MeterOptions()));
-        QVERIFY(rig->OpenMainPort());
+        QVERIFY(rig->StartMeterAndOpen());
         rig->meter->setValue(0, "49.874");
         rig->meter->setValue(20, "12351.2");
         rig->meter->setValue(12, "21.5");

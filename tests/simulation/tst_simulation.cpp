@@ -46,9 +46,7 @@ class TestSimulation : public QObject {
 private slots:
     void init() {
         rig = std::make_unique<TestRig>();
-        rig->SetTestSecrets();
-        QVERIFY(rig->StartMeter());
-        QVERIFY(rig->OpenMainPort());
+        QVERIFY(rig->StartMeterAndOpen(5, {}));
         refresh = std::make_unique<QTimer>();
         refresh->setInterval(100);
         refresh->start();

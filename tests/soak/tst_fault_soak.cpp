@@ -159,9 +159,7 @@ class TestFaultSoak : public QObject {
 private slots:
     void init() {
         rig = std::make_unique<TestRig>();
-        rig->SetTestSecrets();
-        QVERIFY(rig->StartMeter(5, TestSecrets::MeterOptions()));
-        QVERIFY(rig->OpenMainPort());
+        QVERIFY(rig->StartMeterAndOpen());
         App().platform.clock = &wallClock;
         logPath = rig->folder.filePath(QStringLiteral("logs/soak.xlsx"));
     }

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 QString ScriptedPrompts::InputBox(const QString& prompt, const QString& title, const QString& preset,
                                   bool masked) {
     Shown entry;
@@ -101,4 +103,13 @@ void TestRig::SetTestSecrets() {
     installation.SetValueForTest(InstallationKey::FactoryPassword, TestSecrets::FactoryPassword);
     installation.SetValueForTest(InstallationKey::SaveRestoreCode, TestSecrets::SaveRestoreCode);
     installation.SetValueForTest(InstallationKey::Level1Code, TestSecrets::Level1Code);
+}
+
+bool TestRig::StartMeterAndOpen(int port) {
+    return StartMeterAndOpen(port, TestSecrets::MeterOptions());
+}
+
+bool TestRig::StartMeterAndOpen(int port, emu::Options options) {
+    SetTestSecrets();
+    return StartMeter(port, std::move(options)) && OpenMainPort(port);
 }

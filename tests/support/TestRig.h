@@ -74,6 +74,10 @@ struct TestRig {
     bool OpenMainPort(int port = 5);
     // The secrets of the installation, test values only.
     void SetTestSecrets();
+    // The test secrets, the emulator on COM<port> and the main port open: the start of a test
+    // against the meter. The meter knows the test passwords unless other options are given.
+    bool StartMeterAndOpen(int port = 5);
+    bool StartMeterAndOpen(int port, emu::Options options);
 
     QString MeterLinkPath() const { return folder.filePath(QStringLiteral("ttyMeter")); }
     std::vector<std::string> Requests() const {
