@@ -1,17 +1,15 @@
-// The configuration screen's setting edits: a click on a setting box asks for the value, sets it in
-// the meter and shows the meter's read-back, which is the verdict. The screen checks no range.
+// The configuration screen's setting edits: a click on a setting box asks for the value; the page's
+// edit table sets it in the meter and reads it back, and the screen shows the read-back, which is
+// the verdict. The screen checks no range.
 #include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
 #include "app/BrandProfile.h"
-#include "app/TypedReads.h"
 #include "configuration/ConfigEditTable.h"
 #include "configuration/ConfigListRequests.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
-#include "link/Frames.h"
 #include "platform/Prompts.h"
-#include "tables/NumberText.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -8,7 +8,6 @@
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "link/MeterLink.h"
-#include "tables/NumberText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
