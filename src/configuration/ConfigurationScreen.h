@@ -21,6 +21,7 @@
 #include <cstdint>
 
 class AppState;
+struct ConfigEditRow;
 class KfactorWindow;
 class SerialBusWindow;
 class QComboBox;
@@ -190,11 +191,10 @@ private:
     bool AcceptsClick() const;
 
     // Edits (ConfigurationScreenEdits.cpp).
-    struct SettingEdit;
-    void RunSettingEdit(const SettingEdit& edit);
+    void RunSettingEdit(const ConfigEditRow& row, QLineEdit* box);
     void EditClicked(QLineEdit* box);
     void Text_pipe_id_Click();
-    QString MilliampUnit() const;
+    bool MilliampCarriesTemperature() const;
 
     // Lists (ConfigurationScreenLists.cpp).
     void SelectPosition(QComboBox* list, int position);

@@ -3,6 +3,8 @@
 #include "configuration/ConfigurationScreen.h"
 
 #include "app/AppState.h"
+#include "configuration/ConfigEditTable.h"
+#include "configuration/ConfigListRequests.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "app/BrandProfile.h"
@@ -73,20 +75,17 @@ void ConfigurationScreen::Combo_gas_select_Click(int position) {
     if (!code)
         return;
     HandlerScope scope(*this);
-    SetSetting(app, QStringLiteral("S 28 ") + FormatNumber(*code, QStringLiteral("0")) + QLatin1Char('\r'));
+    SetSetting(app, GasRequest(*code));
     UpdateCfgScreen();
 }
 
 void ConfigurationScreen::Text_mix_pct_Click(int box) {
     HandlerScope scope(*this);
-    const int parameter = GasMixBase(app.run.FirmwareVersionNumber) + box;
-    const QString answer = app.Ask().InputBox(QStringLiteral("Enter Gas Percent"), ValuePromptTitle);
-    if (answer.isEmpty())
+    const QString answer = app.Ask().InputBox(GasMixPrompt, ValuePromptTitle);
+    const GasMixOutcome outcome = RunGasMixEdit(app, box, answer);
+    if (!outcome.set)
         return;
-    const QString share = FixedDecimalsForMeter(ValueOfText(answer), 1);
-    SetSetting(app, QStringLiteral("S %1 ").arg(parameter) + share + QLatin1Char('\r'));
-    const QString reply = Exchange(app, QStringLiteral("R %1\r").arg(parameter));
-    Text_mix_pct[static_cast<std::size_t>(box)]->setText(OneDecimal(ReplyNumber(reply)));
+    Text_mix_pct[static_cast<std::size_t>(box)]->setText(outcome.shownText);
     CheckGasMix();
     UpdateCfgScreen();
 }

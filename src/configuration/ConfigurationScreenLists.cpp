@@ -4,20 +4,16 @@
 
 #include "app/AppState.h"
 #include "app/TypedReads.h"
+#include "configuration/ConfigListRequests.h"
 #include "configuration/ConfigRequests.h"
 #include "configuration/ConfigScreenRules.h"
 #include "link/MeterLink.h"
-#include "tables/NumberText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 namespace {
-
-QString PositionText(int position) {
-    return FormatNumber(position, QStringLiteral("0"));
-}
 
 // Fixed entries; the lists start with no selection until the first refresh selects the meter's.
 void Fill(QComboBox* list, const QStringList& entries) {
@@ -83,15 +79,13 @@ void ConfigurationScreen::UnitList_Click(QComboBox* list, int position) {
     HandlerScope scope(*this);
     EnableUnitLists(false);
     QString request;
-    if (list == Combo_flo_unit) {
-        const std::optional<int> code = PositionToUnitCode(position);
-        request = QStringLiteral("S 22 ") + PositionText(code.value_or(0));
-    } else if (list == Combo_temp_unit) {
-        request = QStringLiteral("S 38 ") + PositionText(position);
-    } else {
-        request = QStringLiteral("S 36 ") + PositionText(position);
-    }
-    SetSetting(app, request + QLatin1Char('\r'));
+    if (list == Combo_flo_unit)
+        request = FlowUnitRequest(PositionToUnitCode(position).value_or(0));
+    else if (list == Combo_temp_unit)
+        request = TemperatureUnitRequest(position);
+    else
+        request = PressureUnitRequest(position);
+    SetSetting(app, request);
 
     RefreshUnits(app);
     // The list shows the unit the meter took, which may not be the one chosen.
@@ -113,7 +107,7 @@ void ConfigurationScreen::DisplayLine_Click(QComboBox* list, int parameter, int 
         return;
     HandlerScope scope(*this);
     list->setEnabled(false);
-    SetSetting(app, QStringLiteral("S %1 ").arg(parameter) + PositionText(position) + QLatin1Char('\r'));
+    SetSetting(app, DisplayLineRequest(parameter, position));
     list->setEnabled(true);
 }
 
@@ -122,7 +116,7 @@ void ConfigurationScreen::Combo_420_data_select_Click(int position) {
     if (position < 0)
         return;
     HandlerScope scope(*this);
-    SetSetting(app, QStringLiteral("S 31 ") + PositionText(position) + QLatin1Char('\r'));
+    SetSetting(app, MilliampDataRequest(position));
     UpdateCfgScreen();
 }
 
@@ -130,7 +124,7 @@ void ConfigurationScreen::Combo_namur_Click(int position) {
     if (position < 0)
         return;
     HandlerScope scope(*this);
-    SetSetting(app, QStringLiteral("S 249 ") + PositionText(position) + QLatin1Char('\r'));
+    SetSetting(app, FaultActionRequest(position));
     UpdateCfgScreen();
 }
 
@@ -142,7 +136,7 @@ void ConfigurationScreen::cmbOutputSelect_Click(int position) {
         return;
     HandlerScope scope(*this);
     cmbOutputSelect->setEnabled(false);
-    SetSetting(app, QStringLiteral("S 243 ") + PositionText(position) + QLatin1Char('\r'));
+    SetSetting(app, OutputSelectRequest(position));
     UpdateCfgScreen();
     cmbOutputSelect->setEnabled(true);
 }
