@@ -183,7 +183,7 @@ int RunLog(CliSession& session) {
     if (!saved)
         PrintError(QStringLiteral("%1 samples taken, not saved: %2").arg(samples).arg(reason));
     if (lost > 0)
-        PrintError(QStringLiteral("%1 samples lost: a value was not read").arg(lost));
+        PrintError(QStringLiteral("%1 samples lost: a value not read, or the meter still busy with the sample before").arg(lost));
     if (meterLost)
         return ExitNoMeter;
     return saved && lost == 0 ? ExitDone : ExitRefused;

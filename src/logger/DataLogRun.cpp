@@ -61,9 +61,13 @@ void DataLogRun::Timer_log_Timer() {
         return;
     }
     if (sampling) {
-        // The sample before still waits for the meter: one due now is taken right after it.
-        if (SampleDue())
+        // The sample before still waits for the meter: one due now is taken right after it. One that
+        // was already waiting is not taken at all, and counts as lost.
+        if (SampleDue()) {
+            if (samplePending)
+                ++LostSamples;
             samplePending = true;
+        }
         return;
     }
 
@@ -141,11 +145,13 @@ void DataLogRun::TakeSample() {
     LoggerState& state = app.logger;
     const double now = app.platform.clock->Now();
     ForceSample = false;
+
     // The row holds the readings of its own tick: copying the latest ones of a read round running
     // beside the tick could write the second before's values under this second's time.
     sampling = true;
     const std::vector<Reading> readings = SampleReads ? SampleReads() : ReadSelectedParameters({});
     sampling = false;
+    sampleRead.start();
     // Stopped while the meter was asked: the run's file is closed already.
     if (!state.LoggingActive || (!workbook && !csv))
         return;

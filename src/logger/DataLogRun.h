@@ -5,6 +5,7 @@
 #include "app/TypedReads.h"
 #include "platform/Workbook.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -39,9 +40,9 @@ public:
     qint64 TickCount = 0;
     // The tick that ends the run (TickLimitReached) instead of counting; -1: none.
     qint64 TickLimit = -1;
-    // Rows written this run, and those of them with a value not read. A sample that falls due while
-    // the one before still waits for the meter is taken right after it; further ones meanwhile
-    // are not taken.
+    // Rows written this run, and samples lost: rows with a value not read, and samples not taken. A
+    // sample that falls due while the one before still waits for the meter is taken right after it;
+    // a further one meanwhile is not taken.
     qint64 SamplesTaken = 0;
     qint64 LostSamples = 0;
 
@@ -57,6 +58,9 @@ public:
     bool Stopping() const { return stopping; }
     // A sample's read round waits for the meter.
     bool Sampling() const { return sampling; }
+    // A sample read the meter within the last second: its readings are the latest, and a second
+    // round beside it would only double the load on the link.
+    bool SampledLately() const { return sampleRead.isValid() && sampleRead.elapsed() < 1000; }
     // The last sample's read round got a reply to at least one of its reads.
     bool MeterAnswering() const { return meterAnswering; }
     // The outcome of the last save of the file: after a stop, whether the log is on disk.
@@ -114,6 +118,7 @@ private:
     bool stopping = false;
     bool sampling = false;
     bool samplePending = false; // fell due while the sample before was read
+    QElapsedTimer sampleRead;   // started when a sample's read round ends
     bool meterAnswering = true;
     WorkbookResult lastSave{true, {}};
     bool timerSaveRunning = false; // a periodic save of the save timer waits for its file

@@ -313,6 +313,19 @@ void DataLoggerWindow::IntervalClick(IntervalList list) {
     shownInterval = {Combo_hr->currentIndex(), Combo_min->currentIndex(), Combo_sec->currentIndex()};
 }
 
+void DataLoggerWindow::ShowLatestValues() {
+    const LoggerState& state = app.logger;
+    for (int row = 1; row <= state.SelectedCount && row <= static_cast<int>(state.SelectedParameters.size());
+         ++row) {
+        const int parameter = state.SelectedParameters[static_cast<std::size_t>(row - 1)];
+        SetGridText(row, 0, QString::number(parameter));
+        SetGridText(row, 1, LogColumnTitle(app.parameterTables, app.units, parameter));
+        const std::size_t index = static_cast<std::size_t>(row - 1);
+        if (index < state.LatestValues.size() && state.LatestValues[index])
+            SetGridText(row, 2, PlainNumberText(*state.LatestValues[index]));
+    }
+}
+
 void DataLoggerWindow::tmrUpdateGrid_Timer() {
     if (exitRequested) {
         tmrUpdateGrid.stop();
@@ -340,7 +353,12 @@ void DataLoggerWindow::tmrUpdateGrid_Timer() {
         if (again.value && !exitRequested)
             SetGridText(row, 2, PlainNumberText(*again.value));
     };
-    run.ReadSelectedParameters(view);
+    // While logging, a sample's own read round is the refresh: the grid shows its readings instead
+    // of asking the meter again in the same second (unless the selection changed since).
+    if (state.LoggingActive && !run.SelectionChanged && (run.Sampling() || run.SampledLately()))
+        ShowLatestValues();
+    else
+        run.ReadSelectedParameters(view);
 
     gridUpdating = false;
     if (exitRequested)

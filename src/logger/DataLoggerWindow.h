@@ -62,6 +62,8 @@ public:
 
     // The grid refresh: reads each chosen parameter and shows the readings.
     void tmrUpdateGrid_Timer();
+    // The grid from the latest sample's readings, without asking the meter.
+    void ShowLatestValues();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
