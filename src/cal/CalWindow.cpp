@@ -6,7 +6,7 @@
 #include "cal/CalLogViewer.h"
 #include "cal/CalProcedure.h"
 #include "cal/CalRun.h"
-#include "cal/Certificate.h"
+#include "cal/CertificateButton.h"
 #include "configuration/FolderProcedures.h"
 #include "dialogs/FileChooser.h"
 #include "link/MeterLink.h"

@@ -9,7 +9,6 @@
 #include <functional>
 
 class AppState;
-class QPushButton;
 
 // Where the certificate's outside pieces are found. Tests hand in their own.
 struct CertificateSetup {
@@ -63,9 +62,3 @@ CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
                                    const CertificateSetup& setup,
                                    const std::function<void(bool enabled)>& buttonEnabled);
 
-// The CAL window's certificate button: the same, with the button, and with the workstation's
-// viewer for the PDF, and the desktop's check for one, unless the setup names its own viewer. The
-// button may be null, and may go away while the export runs.
-void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton);
-void MakeCalCertificate(AppState& app, const QString& calLogFilename, QPushButton* certificateButton,
-                        const CertificateSetup& setup);

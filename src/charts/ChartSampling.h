@@ -2,7 +2,7 @@
 // the chart windows, and the value range by scaling mode. No window and no meter here.
 #pragma once
 
-#include "platform/TrendChart.h"
+#include "charts/ChartRows.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The CAL certificate: the template and its filling, and the certificate button's work against
 // the meter emulator, with a stand-in office program (and the real one when it is installed).
 #include "cal/CalLog.h"
-#include "cal/Certificate.h"
+#include "cal/CertificateButton.h"
 #include "cal/CertificateTemplate.h"
 #include "support/TestRig.h"
 

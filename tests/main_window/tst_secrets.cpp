@@ -4,7 +4,7 @@
 // certificate, Exit), then each kind of output is searched
 // for every secret: the settings file, every file written, every box shown, the executables.
 #include "cal/CalLog.h"
-#include "cal/Certificate.h"
+#include "cal/CertificateButton.h"
 #include "cal/CertificateTemplate.h"
 #include "cal/CalWindow.h"
 #include "cal/CalLogViewer.h"

@@ -1,5 +1,5 @@
-// The CAL window's certificate button over the window-free certificate procedure.
-#include "cal/Certificate.h"
+#include "cal/CertificateButton.h"
+
 #include "platform/DesktopApplications.h"
 
 #include <QDesktopServices>
