@@ -1,13 +1,13 @@
 // The program's link run inside a benchmark: quiet seams, settings of its own, one fixed device.
 #pragma once
 
-#include "app/AppState.h"
-#include "platform/Clock.h"
-#include "platform/InstallationSettings.h"
-#include "platform/PortDirectory.h"
-#include "platform/Prompts.h"
-#include "platform/SerialPort.h"
-#include "platform/SettingsStore.h"
+#include "core/app/AppState.h"
+#include "core/platform/Clock.h"
+#include "core/platform/InstallationSettings.h"
+#include "core/platform/PortDirectory.h"
+#include "core/platform/Prompts.h"
+#include "core/platform/SerialPort.h"
+#include "core/platform/SettingsStore.h"
 
 #include <QTemporaryDir>
 

@@ -10,8 +10,8 @@
 //
 // cli_bench [--log-seconds N] [--reads N] [--cli PATH]
 // (defaults: a ten-minute log, 20 reads, the norix-cli of this build)
-#include "configuration/ConfigFile.h"
-#include "link/MeterLink.h"
+#include "core/configuration/ConfigFile.h"
+#include "core/link/MeterLink.h"
 
 #include "BenchRig.h"
 #include "MeterEmulator.h"

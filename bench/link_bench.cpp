@@ -11,8 +11,8 @@
 //   waits a time slice, some three times the quiet time. Rounds whose link or bare median is more
 //   than half again the quietest round's are left out, and the result is the median of the quiet
 //   rounds' ratios with their quartiles.
-#include "link/Frames.h"
-#include "link/MeterLink.h"
+#include "core/link/Frames.h"
+#include "core/link/MeterLink.h"
 
 #include "BenchRig.h"
 #include "MeterEmulator.h"

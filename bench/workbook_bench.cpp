@@ -1,7 +1,7 @@
 // How long a save of a data log workbook takes as the log grows (the periodic save writes the whole
 // workbook every 30 seconds), and the longest pause the windows see meanwhile: a 10 ms timer runs
 // through each save and the widest gap between its ticks is reported.
-#include "platform/Workbook.h"
+#include "core/platform/Workbook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

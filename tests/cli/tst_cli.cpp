@@ -1,10 +1,10 @@
 // norix-cli as a technician's script runs it: the real binary, no display, against the meter
 // emulator over a pty.
-#include "cal/CalLog.h"
-#include "configuration/ConfigFile.h"
-#include "configuration/ConfigScreenRules.h"
-#include "logger/XlsxReadBack.h"
-#include "platform/SerialPort.h"
+#include "core/cal/CalLog.h"
+#include "core/configuration/ConfigFile.h"
+#include "core/configuration/ConfigScreenRules.h"
+#include "support/XlsxReadBack.h"
+#include "core/platform/SerialPort.h"
 #include "support/CliRig.h"
 
 #include <QFile>

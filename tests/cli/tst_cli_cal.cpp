@@ -1,7 +1,7 @@
 // norix-cli's CAL runs and how every command ends: each end of a run, the meter locked again after
 // any command that opened it, the stop signals, the password prompt's terminal, the output that
 // could not be written, and the certificate that is not replaced by accident.
-#include "cal/CalLog.h"
+#include "core/cal/CalLog.h"
 #include "support/CliRig.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // norix-cli and the port: which port a command uses, a port another program holds, what `ports`
 // says of each port, and meter text with control characters on the terminal.
-#include "platform/SerialPort.h"
+#include "core/platform/SerialPort.h"
 #include "support/CliRig.h"
 
 #include <QFileInfo>

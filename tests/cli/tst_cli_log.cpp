@@ -1,7 +1,7 @@
 // watch and log against the emulator: a value not read stays "not read" in every output, a meter
 // that stops answering is told on standard error and in the exit code, and a logging run takes
 // exactly its samples, each read at its own tick, under titles with their units.
-#include "logger/XlsxReadBack.h"
+#include "support/XlsxReadBack.h"
 #include "support/CliRig.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 // it at moments spread over the save cycle, then checks what is on disk against the last save the
 // child reported complete, and starts the next run in the same folder, over whatever the killed
 // one left behind.
-#include "configuration/ConfigScreenRules.h"
-#include "logger/XlsxReadBack.h"
-#include "platform/SettingsStore.h"
+#include "core/configuration/ConfigScreenRules.h"
+#include "support/XlsxReadBack.h"
+#include "core/platform/SettingsStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

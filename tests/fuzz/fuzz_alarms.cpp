@@ -2,9 +2,9 @@
 // alarm list decode them, and the reply fields the configuration screen reads.
 #include "FuzzSupport.h"
 
-#include "configuration/ConfigScreenRules.h"
-#include "app/Alarms.h"
-#include "tables/NumberText.h"
+#include "core/configuration/ConfigScreenRules.h"
+#include "core/app/Alarms.h"
+#include "core/tables/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);

@@ -2,7 +2,7 @@
 // baud code written back for a list position.
 #include "FuzzSupport.h"
 
-#include "configuration/BusSettings.h"
+#include "core/configuration/BusSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);

@@ -2,7 +2,7 @@
 // file of any content read by the viewer and by the certificate's look-up.
 #include "FuzzSupport.h"
 
-#include "cal/CalLog.h"
+#include "core/cal/CalLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

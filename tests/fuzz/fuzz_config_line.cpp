@@ -2,9 +2,9 @@
 // whole file, the set request and the read-back request a line replays, and the read-back check.
 #include "FuzzSupport.h"
 
-#include "configuration/ConfigFile.h"
-#include "configuration/ConfigScreenRules.h"
-#include "link/Frames.h"
+#include "core/configuration/ConfigFile.h"
+#include "core/configuration/ConfigScreenRules.h"
+#include "core/link/Frames.h"
 
 #include <QCoreApplication>
 #include <QDir>

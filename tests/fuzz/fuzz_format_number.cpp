@@ -2,7 +2,7 @@
 // the certificate use it, and FormatDate for the log and the certificate.
 #include "FuzzSupport.h"
 
-#include "tables/NumberText.h"
+#include "core/tables/NumberText.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 // pieces of any size, with and without checksums.
 #include "FuzzSupport.h"
 
-#include "link/Frames.h"
+#include "core/link/Frames.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // that turns a reply into a code or a count.
 #include "FuzzSupport.h"
 
-#include "tables/NumberText.h"
+#include "core/tables/NumberText.h"
 
 #include <QRegularExpression>
 

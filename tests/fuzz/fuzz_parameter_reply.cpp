@@ -3,8 +3,8 @@
 // parameter.
 #include "FuzzSupport.h"
 
-#include "link/ReplyText.h"
-#include "tables/ParameterDictionary.h"
+#include "core/link/ReplyText.h"
+#include "core/tables/ParameterDictionary.h"
 
 namespace {
 

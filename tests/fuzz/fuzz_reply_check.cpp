@@ -2,7 +2,7 @@
 // reply line answers the request that was sent.
 #include "FuzzSupport.h"
 
-#include "link/Frames.h"
+#include "core/link/Frames.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // configuration screen's gas mix percentages, and the check of values sent as typed.
 #include "FuzzSupport.h"
 
-#include "charts/ChartWindowRules.h"
-#include "configuration/ConfigScreenRules.h"
-#include "link/Frames.h"
+#include "core/charts/ChartWindowRules.h"
+#include "core/configuration/ConfigScreenRules.h"
+#include "core/link/Frames.h"
 
 #include <algorithm>
 #include <cmath>

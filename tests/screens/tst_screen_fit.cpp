@@ -5,13 +5,13 @@
 //
 // The test starts its own Xvfb. NORIX_TEST_SCREEN sets the screen ("1366x768" when unset),
 // QT_SCALE_FACTOR the scaling; NORIX_SCREENSHOT_DIR, when set, receives a picture of each window.
-#include "app/AppState.h"
-#include "charts/ChartWindow.h"
-#include "configuration/ConfigurationScreen.h"
-#include "logger/DataLoggerWindow.h"
-#include "main_window/MainWindow.h"
-#include "platform/TrendChart.h"
-#include "support/TestRig.h"
+#include "core/app/AppState.h"
+#include "ui/charts/ChartWindow.h"
+#include "ui/configuration/ConfigurationScreen.h"
+#include "ui/logger/DataLoggerWindow.h"
+#include "ui/main_window/MainWindow.h"
+#include "ui/widgets/TrendChart.h"
+#include "support/ui/WindowRig.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,7 +166,7 @@ void FindCutChartTexts(const QWidget& window, QStringList& cut) {
 class TestScreenFit : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestRig> rig;
+    std::unique_ptr<WindowRig> rig;
     std::unique_ptr<MainWindow> window;
 
     // Shown, laid out and drawn, then checked; a picture of it when asked for.
@@ -202,7 +202,7 @@ class TestScreenFit : public QObject {
 
 private slots:
     void init() {
-        rig = std::make_unique<TestRig>();
+        rig = std::make_unique<WindowRig>();
         QVERIFY(rig->StartMeterAndOpen());
         rig->meter->setValue(0, "49.874");
         rig->meter->setValue(20, "12351.2");

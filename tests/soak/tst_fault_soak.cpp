@@ -3,15 +3,15 @@
 // pads its replies, answers "NaN" for the temperature and is unplugged and plugged in again once.
 // Afterwards the windows must recover, the workbook must hold every sample, and every request the
 // meter received must have been well formed. Runs on the real clock for about a minute.
-#include "charts/ChartWindow.h"
-#include "configuration/ConfigurationScreen.h"
-#include "link/Frames.h"
-#include "logger/DataLogRun.h"
-#include "logger/DataLoggerWindow.h"
-#include "logger/XlsxReadBack.h"
-#include "main_window/MainWindow.h"
-#include "platform/Clock.h"
-#include "support/TestRig.h"
+#include "ui/charts/ChartWindow.h"
+#include "ui/configuration/ConfigurationScreen.h"
+#include "core/link/Frames.h"
+#include "core/logger/DataLogRun.h"
+#include "ui/logger/DataLoggerWindow.h"
+#include "support/XlsxReadBack.h"
+#include "ui/main_window/MainWindow.h"
+#include "core/platform/Clock.h"
+#include "support/ui/WindowRig.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -89,7 +89,7 @@ QString Printable(QString frame) {
 class TestFaultSoak : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestRig> rig;
+    std::unique_ptr<WindowRig> rig;
     std::unique_ptr<MainWindow> window;
     SystemClock wallClock;
     StallWatch stalls;
@@ -158,7 +158,7 @@ class TestFaultSoak : public QObject {
 
 private slots:
     void init() {
-        rig = std::make_unique<TestRig>();
+        rig = std::make_unique<WindowRig>();
         QVERIFY(rig->StartMeterAndOpen());
         App().platform.clock = &wallClock;
         logPath = rig->folder.filePath(QStringLiteral("logs/soak.xlsx"));

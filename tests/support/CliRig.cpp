@@ -1,6 +1,6 @@
 #include "support/CliRig.h"
 
-#include "cal/CertificateTemplate.h"
+#include "core/cal/CertificateTemplate.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,7 @@
 #include "support/TestRig.h"
 
-#include "link/MeterLink.h"
-#include "platform/ListWheel.h"
-#include "platform/SerialPort.h"
+#include "core/link/MeterLink.h"
+#include "core/platform/SerialPort.h"
 
 #include <QCoreApplication>
 
@@ -67,9 +66,6 @@ TestRig::TestRig() : settings(folder.filePath(QStringLiteral("settings.ini"))) {
     platform.userName = [] { return QStringLiteral("technician"); };
     platform.endProgram = [this] { ++endProgramCalls; };
     app = std::make_unique<AppState>(platform);
-    // The windows under test get the program's rules for every list, as main() sets them.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        KeepWheelOffUnfocusedLists(*application);
 }
 
 TestRig::~TestRig() {

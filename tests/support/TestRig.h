@@ -1,12 +1,12 @@
 // Scripted seams and a meter emulator on a pty, for tests that drive the real link and windows.
 #pragma once
 
-#include "app/AppState.h"
-#include "platform/Clock.h"
-#include "platform/InstallationSettings.h"
-#include "platform/PortDirectory.h"
-#include "platform/Prompts.h"
-#include "platform/SettingsStore.h"
+#include "core/app/AppState.h"
+#include "core/platform/Clock.h"
+#include "core/platform/InstallationSettings.h"
+#include "core/platform/PortDirectory.h"
+#include "core/platform/Prompts.h"
+#include "core/platform/SettingsStore.h"
 
 #include "MeterEmulator.h"
 

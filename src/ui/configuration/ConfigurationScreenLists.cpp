@@ -1,0 +1,169 @@
+// The configuration screen's lists: units, display lines, 4-20 mA output, fault action, digital
+// output and frequency output mode. Choosing an entry writes its position to the meter at once.
+#include "ui/configuration/ConfigurationScreen.h"
+
+#include "core/app/AppState.h"
+#include "core/app/TypedReads.h"
+#include "core/configuration/ConfigListRequests.h"
+#include "core/configuration/ConfigRequests.h"
+#include "core/configuration/ConfigScreenRules.h"
+#include "core/link/MeterLink.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+// Fixed entries; the lists start with no selection until the first refresh selects the meter's.
+void Fill(QComboBox* list, const QStringList& entries) {
+    list->addItems(entries);
+    list->setCurrentIndex(-1);
+}
+
+} // namespace
+
+void ConfigurationScreen::FillLists() {
+    // The position is the flow unit position of the unit tables, not the meter's code.
+    Fill(Combo_flo_unit,
+         {"SCFM",    "SCFH",  "NM3/hr", "NM3/min", "Kg/hr", "Kg/min", "Kg/sec", "Lbs/hr", "Lbs/min",
+          "Lbs/sec", "NLPH",  "NLPM",   "MMSCFD",  "Lbs/d", "SLPM",   "NLPS",   "MSCFD",  "SM3/hr",
+          "MT/hr",   "NM3/d", "MMSCFM", "SCFD",    "MCFD",  "SM3/M",  "SM3/D"});
+    // Here the position is the meter's code.
+    Fill(Combo_temp_unit, {"Deg F", "Deg C"});
+    Fill(Combo_press_unit, {"mmHG", "PSIA", "Bara"});
+
+    const QStringList lineEntries{"Flow", "Total", "Elapsed Time", "Temperature", "Alarm"};
+    for (QComboBox* list : {Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2})
+        Fill(list, lineEntries);
+    Fill(Combo_dsp_alt, {"Alternate = Off", "Alternate = On"});
+
+    Fill(Combo_420_data_select, {"Flow", "Temp"});
+    Combo_420_data_select->setPlaceholderText(QStringLiteral("Data Select"));
+    Fill(Combo_namur, {"Not used", "3.6 mA", "21 mA"});
+    Combo_namur->setPlaceholderText(QStringLiteral("Not used"));
+    Fill(cmbOutputSelect, {"None", "Frequency Output", "High Flow Alarm", "Low Flow Alarm",
+                           "High Temperature Alarm", "Low Temperature Alarm"});
+    Fill(cmbFrequencyOutput, {"Max Flow & Max Frequency", "Pulses per Unit", "Units per Pulses"});
+    cmbFrequencyOutputApply(-1);
+
+    // The item value chooses the gas code (methane, air, digester mix).
+    Combo_gas_select->addItem(QStringLiteral("Methane"), 0);
+    Combo_gas_select->addItem(QStringLiteral("Air"), 1);
+    Combo_gas_select->addItem(QStringLiteral("Digester Mix"), 2);
+    Combo_gas_select->setCurrentIndex(-1);
+}
+
+// A position the list does not have leaves its selection as it is.
+void ConfigurationScreen::SelectPosition(QComboBox* list, int position) {
+    if (position >= 0 && position < list->count())
+        list->setCurrentIndex(position);
+}
+
+// A list showing what the meter reports: that is not a choice of the technician's, and writing it
+// back would change the meter (a flow code of 12 to 14 shows as SCFM and would be set to SCFM; a
+// read that went wrong would become a setting).
+void ConfigurationScreen::ShowListPosition(QComboBox* list, int position) {
+    const QSignalBlocker quiet(list);
+    SelectPosition(list, position);
+}
+
+void ConfigurationScreen::EnableUnitLists(bool enabled) {
+    for (QComboBox* list : {Combo_flo_unit, Combo_temp_unit, Combo_press_unit})
+        list->setEnabled(enabled);
+}
+
+void ConfigurationScreen::UnitList_Click(QComboBox* list, int position) {
+    if (FormLoading || position < 0)
+        return;
+    HandlerScope scope(*this);
+    EnableUnitLists(false);
+    QString request;
+    if (list == Combo_flo_unit)
+        request = FlowUnitRequest(PositionToUnitCode(position).value_or(0));
+    else if (list == Combo_temp_unit)
+        request = TemperatureUnitRequest(position);
+    else
+        request = PressureUnitRequest(position);
+    SetSetting(app, request);
+
+    RefreshUnits(app);
+    // The list shows the unit the meter took, which may not be the one chosen.
+    if (list == Combo_flo_unit)
+        ShowListPosition(list, app.units.FlowUnitPosition);
+    else if (list == Combo_temp_unit)
+        ShowListPosition(list, app.units.TemperatureUnitCode);
+    else
+        ShowListPosition(list, app.units.PressureUnitCode);
+    app.Link().TimedWait(100);
+    // Every value again in the new unit.
+    UpdateCfgScreen();
+    EnableUnitLists(true);
+}
+
+// The display lines are written without read-back or refresh.
+void ConfigurationScreen::DisplayLine_Click(QComboBox* list, int parameter, int position) {
+    if (FormLoading || position < 0)
+        return;
+    HandlerScope scope(*this);
+    list->setEnabled(false);
+    SetSetting(app, DisplayLineRequest(parameter, position));
+    list->setEnabled(true);
+}
+
+// The refresh selects quietly, so these run only for the technician's choice.
+void ConfigurationScreen::Combo_420_data_select_Click(int position) {
+    if (position < 0)
+        return;
+    HandlerScope scope(*this);
+    SetSetting(app, MilliampDataRequest(position));
+    UpdateCfgScreen();
+}
+
+void ConfigurationScreen::Combo_namur_Click(int position) {
+    if (position < 0)
+        return;
+    HandlerScope scope(*this);
+    SetSetting(app, FaultActionRequest(position));
+    UpdateCfgScreen();
+}
+
+void ConfigurationScreen::cmbOutputSelect_Click(int position) {
+    if (position < 0)
+        return;
+    cmbOutputSelectApply(position);
+    if (FormLoading)
+        return;
+    HandlerScope scope(*this);
+    cmbOutputSelect->setEnabled(false);
+    SetSetting(app, OutputSelectRequest(position));
+    UpdateCfgScreen();
+    cmbOutputSelect->setEnabled(true);
+}
+
+// Only the frequency output has settings of its own to edit.
+void ConfigurationScreen::cmbOutputSelectApply(int position) {
+    if (position < 0)
+        return;
+    constexpr int FrequencyOutput = 1;
+    if (position == FrequencyOutput) {
+        cmbFrequencyOutput->setEnabled(true);
+        cmbFrequencyOutputApply(cmbFrequencyOutput->currentIndex());
+    } else {
+        cmbFrequencyOutput->setEnabled(false);
+        for (QLineEdit* box : {Text_maxfreq, Text_maxflo, Text_pu, Text_up})
+            box->setEnabled(false);
+    }
+}
+
+// The mode is the screen's own: it only decides which frequency box can be edited.
+void ConfigurationScreen::cmbFrequencyOutput_Click(int position) {
+    cmbFrequencyOutputApply(position);
+}
+
+void ConfigurationScreen::cmbFrequencyOutputApply(int position) {
+    const std::array<bool, 4> enabled = FrequencyBoxesEnabled(position);
+    const std::array<QLineEdit*, 4> boxes{Text_maxfreq, Text_maxflo, Text_pu, Text_up};
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setEnabled(enabled[i]);
+}
