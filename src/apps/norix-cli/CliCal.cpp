@@ -98,12 +98,12 @@ int RunCal(CliSession& session) {
 
     // An earlier certificate of this meter is kept unless --force: known before the test starts.
     if (arguments.certificate && !arguments.force) {
-        QString reply;
-        if (!app.Link().Transact(QStringLiteral("R 034\r"), reply)) {
+        const std::optional<QString> serialNumber = ReadCalSerialNumber(app.Link());
+        if (!serialNumber) {
             PrintError(QStringLiteral("no meter answers on ") + session.DevicePath());
             return ExitNoMeter;
         }
-        const QString pdf = CertificatePdfPath(logFile, CalReplyValue(reply));
+        const QString pdf = CertificatePdfPath(logFile, *serialNumber);
         const QFileInfo existing(pdf);
         if (existing.exists() || existing.isSymLink()) {
             PrintError(QStringLiteral("the certificate ") + pdf +

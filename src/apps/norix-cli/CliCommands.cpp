@@ -170,7 +170,7 @@ int RunRead(CliSession& session) {
     for (int p : parameters) {
         QString reply;
         const bool read =
-            app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(p) + QLatin1Char('\r'), reply);
+            app.Link().Transact(ReadRequest(p), reply);
         allRead &= read;
         const DictionaryRow& row = DictionaryEntry(tables, p);
         const QString name = row.Name.isEmpty() ? QString::number(p) : row.Name;

@@ -189,8 +189,7 @@ int CliSession::Connect() {
     port.SetRtsOff();
 
     if (byHand) {
-        QString reply;
-        if (!app->Link().Transact(QStringLiteral("R 059\r"), reply)) {
+        if (!MeterAnswers(app->Link())) {
             PrintError(QStringLiteral("no meter answers on ") + PortName(portNumber));
             return ExitNoMeter;
         }

@@ -48,3 +48,8 @@ void LockMeter(MeterLink& link) {
     QString reply;
     link.TransactAndSettle(QStringLiteral("S 24 ?\r"), reply);
 }
+
+bool MeterAnswers(MeterLink& link) {
+    QString reply;
+    return link.Transact(QStringLiteral("R 059\r"), reply);
+}

@@ -24,3 +24,5 @@ bool SendFactoryPassword(AppState& app);
 void EndMeterSession(MeterLink& link);
 // "S 24 ?", settled: the meter forgets the access level this program gave it.
 void LockMeter(MeterLink& link);
+// "R 059", the meter's model: true when a meter answered.
+bool MeterAnswers(MeterLink& link);

@@ -52,7 +52,7 @@ Reading ReadParameterReading(AppState& app, int parameter) {
 DisplayReading ReadParameterDisplay(AppState& app, int parameter, int channel) {
     app.link.RxFrame.clear();
     QString reply;
-    if (!app.Link().Transact(QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'), reply))
+    if (!app.Link().Transact(ReadRequest(parameter), reply))
         return {QStringLiteral("no_resp/"), {}};
     AskAboutNaN(app, reply, parameter);
     return {ReplyDisplayText(app.parameterTables, app.units, reply, parameter, channel),

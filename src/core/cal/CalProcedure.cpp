@@ -3,6 +3,7 @@
 #include "core/app/AppState.h"
 #include "core/app/BrandProfile.h"
 #include "core/cal/CalLog.h"
+#include "core/link/Frames.h"
 #include "core/link/MeterLink.h"
 #include "core/platform/Clock.h"
 #include "core/platform/SerialPort.h"
@@ -116,10 +117,10 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
         outcome.verdict = JudgeCal(deviation, outcome.limit);
     }
 
-    link.Transact(QStringLiteral("R 034\r"), reply);
+    const std::optional<QString> serialNumber = ReadCalSerialNumber(link);
     if (view.Gone())
         return outcome;
-    outcome.serialNumber = CalReplyValue(reply);
+    outcome.serialNumber = serialNumber.value_or(QString());
     QString temperatureReply;
     link.Transact(QStringLiteral("R 012\r"), temperatureReply);
     if (view.Gone())
@@ -156,4 +157,11 @@ QString StoredCalLogFilename(const SettingsStore& settings) {
     const QString stored =
         settings.GetSetting(QStringLiteral("ZRO"), QStringLiteral("Filename"), defaultFile);
     return stored.isEmpty() ? defaultFile : stored;
+}
+
+std::optional<QString> ReadCalSerialNumber(MeterLink& link) {
+    QString reply;
+    if (!link.Transact(ReadRequest(34), reply))
+        return std::nullopt;
+    return CalReplyValue(reply);
 }

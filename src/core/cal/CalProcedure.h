@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <optional>
+
 class AppState;
+class MeterLink;
 class SettingsStore;
 
 // Bounds on a run whose meter stops answering or never ends its countdown: a meter that answers but
@@ -67,6 +70,10 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
 // Asks the meter to stop a running test ("S 57 174"); the run goes on polling until the meter
 // reports the end of its countdown.
 void RequestCalStop(AppState& app);
+
+// The meter's serial number as the CAL record and the certificate name it ("R 034"), or nothing
+// when the meter did not answer.
+std::optional<QString> ReadCalSerialNumber(MeterLink& link);
 
 // The CAL log in use: "ZRO"/"Filename", or the profile's default log when none is stored.
 QString StoredCalLogFilename(const SettingsStore& settings);

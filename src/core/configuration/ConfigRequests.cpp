@@ -5,7 +5,7 @@
 #include "core/link/MeterLink.h"
 
 QString ReadSetting(AppState& app, int parameter) {
-    return Exchange(app, QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r'));
+    return Exchange(app, ReadRequest(parameter));
 }
 
 QString Exchange(AppState& app, const QString& request) {

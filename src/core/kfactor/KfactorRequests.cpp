@@ -21,10 +21,6 @@ std::optional<double> ReadSettingNumber(MeterLink& link, const QString& request)
     return ValueOfText(value);
 }
 
-QString ReadRequest(int parameter) {
-    return QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r');
-}
-
 } // namespace
 
 KfactorLoadOutcome LoadKfactorCurve(AppState& app, CurveConversion& conversion, const KfactorLoadView& view) {

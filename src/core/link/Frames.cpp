@@ -27,6 +27,10 @@ QString ThreeDigitNumber(int parameter) {
     return QStringLiteral("%1").arg(parameter, 3, 10, QLatin1Char('0'));
 }
 
+QString ReadRequest(int parameter) {
+    return QStringLiteral("R ") + ThreeDigitNumber(parameter) + QLatin1Char('\r');
+}
+
 void CutAtCarriageReturn(QString& text) {
     const qsizetype cr = text.indexOf(QLatin1Char('\r'));
     if (cr >= 0)

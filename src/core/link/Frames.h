@@ -16,6 +16,8 @@ bool ReplyChecksumOk(const QString& frame);
 
 // A parameter number as requests write it with leading zeros: 22 -> "022".
 QString ThreeDigitNumber(int parameter);
+// The read of one parameter: "R " + its three digits + CR.
+QString ReadRequest(int parameter);
 
 // Keeps only the characters before the first CR, if there is one.
 void CutAtCarriageReturn(QString& text);
