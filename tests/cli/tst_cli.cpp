@@ -3,9 +3,9 @@
 #include "core/cal/CalLog.h"
 #include "core/configuration/ConfigFile.h"
 #include "core/configuration/ConfigScreenRules.h"
-#include "support/XlsxReadBack.h"
 #include "core/platform/SerialPort.h"
 #include "support/CliRig.h"
+#include "support/XlsxReadBack.h"
 
 #include <QFile>
 #include <QProcess>

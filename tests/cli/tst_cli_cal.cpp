@@ -61,9 +61,7 @@ class TestCliCal : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(cliRig.Install(CliRig::MeterOptions()));
-    }
+    void initTestCase() { QVERIFY(cliRig.Install(CliRig::MeterOptions())); }
 
     void init() {
         rig.meter->setFaults(emu::Faults{});

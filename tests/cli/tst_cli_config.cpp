@@ -24,9 +24,7 @@ class TestCliConfig : public QObject {
     QStringList SetsSent() const { return Requests().filter(QRegularExpression("^S (?!24 |024 )")); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(cliRig.Install(CliRig::MeterOptions()));
-    }
+    void initTestCase() { QVERIFY(cliRig.Install(CliRig::MeterOptions())); }
 
     void init() {
         rig.meter->setFaults(emu::Faults());

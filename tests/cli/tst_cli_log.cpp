@@ -1,8 +1,8 @@
 // watch and log against the emulator: a value not read stays "not read" in every output, a meter
 // that stops answering is told on standard error and in the exit code, and a logging run takes
 // exactly its samples, each read at its own tick, under titles with their units.
-#include "support/XlsxReadBack.h"
 #include "support/CliRig.h"
+#include "support/XlsxReadBack.h"
 
 #include <QDir>
 #include <QJsonArray>

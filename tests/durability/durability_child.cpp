@@ -12,14 +12,14 @@
 //
 // Both print "failed <reason>" and end when something goes wrong. The settings file lives in
 // <folder> too, so whatever a killed run leaves there meets the next run.
-#include "ui/configuration/ConfigScreenFixture.h"
 #include "core/app/FolderProcedures.h"
 #include "core/logger/DataLogRun.h"
 #include "core/platform/SettingsStore.h"
 #include "core/platform/Workbook.h"
-#include "support/ui/ChooserDrivers.h"
-#include "support/TestRig.h"
 #include "core/tables/ParameterDictionary.h"
+#include "support/TestRig.h"
+#include "support/ui/ChooserDrivers.h"
+#include "ui/configuration/ConfigScreenFixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 // child reported complete, and starts the next run in the same folder, over whatever the killed
 // one left behind.
 #include "core/configuration/ConfigScreenRules.h"
-#include "support/XlsxReadBack.h"
 #include "core/platform/SettingsStore.h"
+#include "support/XlsxReadBack.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // alarm list decode them, and the reply fields the configuration screen reads.
 #include "FuzzSupport.h"
 
-#include "core/configuration/ConfigScreenRules.h"
 #include "core/app/Alarms.h"
+#include "core/configuration/ConfigScreenRules.h"
 #include "core/tables/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

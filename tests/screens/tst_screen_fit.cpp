@@ -6,12 +6,12 @@
 // The test starts its own Xvfb. NORIX_TEST_SCREEN sets the screen ("1366x768" when unset),
 // QT_SCALE_FACTOR the scaling; NORIX_SCREENSHOT_DIR, when set, receives a picture of each window.
 #include "core/app/AppState.h"
+#include "support/ui/WindowRig.h"
 #include "ui/charts/ChartWindow.h"
 #include "ui/configuration/ConfigurationScreen.h"
 #include "ui/logger/DataLoggerWindow.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/widgets/TrendChart.h"
-#include "support/ui/WindowRig.h"
 
 #include <QApplication>
 #include <QDir>

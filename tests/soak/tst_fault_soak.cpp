@@ -3,15 +3,15 @@
 // pads its replies, answers "NaN" for the temperature and is unplugged and plugged in again once.
 // Afterwards the windows must recover, the workbook must hold every sample, and every request the
 // meter received must have been well formed. Runs on the real clock for about a minute.
-#include "ui/charts/ChartWindow.h"
-#include "ui/configuration/ConfigurationScreen.h"
 #include "core/link/Frames.h"
 #include "core/logger/DataLogRun.h"
-#include "ui/logger/DataLoggerWindow.h"
-#include "support/XlsxReadBack.h"
-#include "ui/main_window/MainWindow.h"
 #include "core/platform/Clock.h"
+#include "support/XlsxReadBack.h"
 #include "support/ui/WindowRig.h"
+#include "ui/charts/ChartWindow.h"
+#include "ui/configuration/ConfigurationScreen.h"
+#include "ui/logger/DataLoggerWindow.h"
+#include "ui/main_window/MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -86,8 +86,7 @@ inline std::optional<QByteArray> ZipMember(const QByteArray& zip, const QString&
             QByteArray out(static_cast<qsizetype>(stat.size), '\0');
             zip_uint64_t read = 0;
             zip_int64_t count = 0;
-            while (read < stat.size &&
-                   (count = zip_fread(member, out.data() + read, stat.size - read)) > 0)
+            while (read < stat.size && (count = zip_fread(member, out.data() + read, stat.size - read)) > 0)
                 read += static_cast<zip_uint64_t>(count);
             // One more read reaches the end, where libzip checks the CRC.
             char probe = 0;

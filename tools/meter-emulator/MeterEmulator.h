@@ -58,8 +58,8 @@ public:
     void stop();
 
     std::string devicePath() const; // the slave side, e.g. /dev/pts/7; empty while unplugged
-    // A stable symlink to the slave side, removed by unplug() and stop(), made again by replug(). Made before start(),
-    // it is pointed at the device once there is one.
+    // A stable symlink to the slave side, removed by unplug() and stop(), made again by replug(). Made before
+    // start(), it is pointed at the device once there is one.
     bool makeLink(const std::string& linkPath);
 
     void unplug(); // the device goes away: the pty is closed, the link removed

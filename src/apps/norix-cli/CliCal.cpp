@@ -1,14 +1,14 @@
 // cal: the CAL check without its window, and the certificate.
 #include "apps/norix-cli/CliCommands.h"
 
-#include "core/app/AppState.h"
-#include "core/cal/CalProcedure.h"
-#include "core/cal/CalRun.h"
-#include "core/cal/Certificate.h"
 #include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
 #include "apps/norix-cli/StopSignals.h"
+#include "core/app/AppState.h"
 #include "core/app/FolderProcedures.h"
+#include "core/cal/CalProcedure.h"
+#include "core/cal/CalRun.h"
+#include "core/cal/Certificate.h"
 #include "core/link/MeterLink.h"
 #include "core/tables/NumberText.h"
 

@@ -1,12 +1,12 @@
 // ports, read, watch and config: the live reads, the port search and the configuration files.
 #include "apps/norix-cli/CliCommands.h"
 
-#include "core/app/LiveReadings.h"
-#include "core/app/PortProbe.h"
-#include "core/app/TypedReads.h"
 #include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
 #include "apps/norix-cli/StopSignals.h"
+#include "core/app/LiveReadings.h"
+#include "core/app/PortProbe.h"
+#include "core/app/TypedReads.h"
 #include "core/configuration/ConfigFile.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/link/Frames.h"
@@ -169,8 +169,7 @@ int RunRead(CliSession& session) {
     QString text;
     for (int p : parameters) {
         QString reply;
-        const bool read =
-            app.Link().Transact(ReadRequest(p), reply);
+        const bool read = app.Link().Transact(ReadRequest(p), reply);
         allRead &= read;
         const DictionaryRow& row = DictionaryEntry(tables, p);
         const QString name = row.Name.isEmpty() ? QString::number(p) : row.Name;

@@ -1,12 +1,12 @@
 // log: the data logger's run without its window.
 #include "apps/norix-cli/CliCommands.h"
 
-#include "core/app/AppState.h"
-#include "core/app/TypedReads.h"
 #include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
 #include "apps/norix-cli/StopSignals.h"
+#include "core/app/AppState.h"
 #include "core/app/FolderProcedures.h"
+#include "core/app/TypedReads.h"
 #include "core/logger/CsvLog.h"
 #include "core/logger/DataLogRun.h"
 #include "core/logger/LogFormat.h"
@@ -183,7 +183,9 @@ int RunLog(CliSession& session) {
     if (!saved)
         PrintError(QStringLiteral("%1 samples taken, not saved: %2").arg(samples).arg(reason));
     if (lost > 0)
-        PrintError(QStringLiteral("%1 samples lost: a value not read, or the meter still busy with the sample before").arg(lost));
+        PrintError(QStringLiteral(
+                       "%1 samples lost: a value not read, or the meter still busy with the sample before")
+                       .arg(lost));
     if (meterLost)
         return ExitNoMeter;
     return saved && lost == 0 ? ExitDone : ExitRefused;

@@ -1,9 +1,9 @@
 #include "apps/norix-cli/CliSession.h"
 
+#include "apps/norix-cli/StopSignals.h"
 #include "core/app/AccessPassword.h"
 #include "core/app/MeterCommands.h"
 #include "core/app/PortProbe.h"
-#include "apps/norix-cli/StopSignals.h"
 #include "core/link/MeterLink.h"
 #include "core/platform/PortDirectory.h"
 #include "core/platform/SerialPort.h"

@@ -2,9 +2,9 @@
 // the shared state, the port and the output.
 #pragma once
 
-#include "core/app/AppState.h"
 #include "apps/norix-cli/CliArguments.h"
 #include "apps/norix-cli/TerminalPrompts.h"
+#include "core/app/AppState.h"
 #include "core/link/Transcript.h"
 #include "core/platform/Clock.h"
 #include "core/platform/InstallationSettings.h"

@@ -1,14 +1,14 @@
 // NorixView: builds the shared state with the real seams and runs the main window.
 #include "core/app/AppState.h"
-#include "ui/main_window/MainWindow.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/Clock.h"
 #include "core/platform/InstallationSettings.h"
-#include "ui/widgets/ListWheel.h"
 #include "core/platform/PortDirectory.h"
-#include "ui/widgets/QtPrompts.h"
 #include "core/platform/SettingsStore.h"
 #include "core/platform/UserName.h"
+#include "ui/main_window/MainWindow.h"
+#include "ui/widgets/ListWheel.h"
+#include "ui/widgets/QtPrompts.h"
 
 #include "core/link/Transcript.h"
 

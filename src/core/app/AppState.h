@@ -2,9 +2,9 @@
 // handed to every window by reference.
 #pragma once
 
-#include "core/link/LinkState.h"
 #include "core/app/LoggerState.h"
 #include "core/app/RunState.h"
+#include "core/link/LinkState.h"
 #include "core/tables/ParameterDictionary.h"
 #include "core/tables/UnitTables.h"
 

@@ -1,9 +1,9 @@
 #include "core/cal/Certificate.h"
 
 #include "core/app/AppState.h"
+#include "core/app/FolderProcedures.h"
 #include "core/cal/CalLog.h"
 #include "core/cal/CertificateTemplate.h"
-#include "core/app/FolderProcedures.h"
 #include "core/link/MeterLink.h"
 #include "core/platform/EventWait.h"
 #include "core/platform/InstallationSettings.h"

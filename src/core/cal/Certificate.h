@@ -61,4 +61,3 @@ struct CertificateOutcome {
 CertificateOutcome MakeCertificate(AppState& app, const QString& calLogFilename,
                                    const CertificateSetup& setup,
                                    const std::function<void(bool enabled)>& buttonEnabled);
-

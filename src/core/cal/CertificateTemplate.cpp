@@ -439,7 +439,7 @@ void WriteRowCells(QXmlStreamWriter& out, const XmlNode& row, QMap<int, QString>
 struct Filler {
     QString templatePassword;
     std::optional<QString> certificatePassword; // none: the copy is left unprotected
-    QMap<int, QMap<int, QString>> pending; // row -> column -> text
+    QMap<int, QMap<int, QString>> pending;      // row -> column -> text
     TemplateProblem problem = TemplateProblem::None;
     int nextRow = 1;
 

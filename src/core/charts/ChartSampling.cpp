@@ -32,8 +32,7 @@ QString TimeSpanText(double seconds, const QString& pattern) {
 bool IsChartSample(double value, bool nanReply) {
     if (!(value > NoReading) || !std::isfinite(value))
         return false;
-    return !FormatNumber(value, QStringLiteral("0.000000")).contains(QLatin1String("NaN")) &&
-           !nanReply;
+    return !FormatNumber(value, QStringLiteral("0.000000")).contains(QLatin1String("NaN")) && !nanReply;
 }
 
 void WrittenSpan::Include(double value) {

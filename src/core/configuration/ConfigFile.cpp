@@ -2,8 +2,8 @@
 
 #include "core/app/AppState.h"
 #include "core/app/BrandProfile.h"
-#include "core/configuration/ConfigRequests.h"
 #include "core/app/FolderProcedures.h"
+#include "core/configuration/ConfigRequests.h"
 #include "core/link/MeterLink.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/SettingsStore.h"

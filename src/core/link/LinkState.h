@@ -6,11 +6,11 @@
 class LinkTranscript;
 
 struct LinkState {
-    bool ChecksumDisabled = false; // frames carry no checksum; set by the port chooser
-    bool LinkBusy = false;         // an exchange is in progress
-    QString RxBuffer;              // characters received so far for the current frame
-    QString RxFrame;               // the last complete frame, raw (CR and checksum included)
-    bool ReplyComplete = false;    // the receive handler has completed a frame
-    QString LastReply;             // a reply target many callers share; emptied by every reply wait
+    bool ChecksumDisabled = false;        // frames carry no checksum; set by the port chooser
+    bool LinkBusy = false;                // an exchange is in progress
+    QString RxBuffer;                     // characters received so far for the current frame
+    QString RxFrame;                      // the last complete frame, raw (CR and checksum included)
+    bool ReplyComplete = false;           // the receive handler has completed a frame
+    QString LastReply;                    // a reply target many callers share; emptied by every reply wait
     LinkTranscript* transcript = nullptr; // every frame sent and received, when asked for
 };

@@ -1,7 +1,7 @@
 #include "ui/cal/CalLogViewer.h"
 
-#include "core/cal/CalLog.h"
 #include "core/app/BrandProfile.h"
+#include "core/cal/CalLog.h"
 #include "core/platform/AppInfo.h"
 #include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/Twips.h"

@@ -2,21 +2,21 @@
 
 #include "core/app/AppState.h"
 #include "core/app/BrandProfile.h"
+#include "core/app/FolderProcedures.h"
 #include "core/cal/CalLog.h"
-#include "ui/cal/CalLogViewer.h"
 #include "core/cal/CalProcedure.h"
 #include "core/cal/CalRun.h"
-#include "ui/cal/CertificateButton.h"
-#include "core/app/FolderProcedures.h"
-#include "ui/dialogs/FileChooser.h"
 #include "core/link/MeterLink.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Prompts.h"
-#include "ui/widgets/ScreenFit.h"
 #include "core/platform/SettingsStore.h"
-#include "ui/widgets/Twips.h"
 #include "core/tables/NumberText.h"
+#include "ui/cal/CalLogViewer.h"
+#include "ui/cal/CertificateButton.h"
+#include "ui/dialogs/FileChooser.h"
+#include "ui/widgets/ScreenFit.h"
+#include "ui/widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QDir>

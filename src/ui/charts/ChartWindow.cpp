@@ -1,17 +1,17 @@
 #include "ui/charts/ChartWindow.h"
 
 #include "core/app/AppState.h"
+#include "core/app/ChartSettingsIo.h"
+#include "core/app/TypedReads.h"
 #include "core/charts/ChartSampling.h"
 #include "core/charts/ChartWindowRules.h"
-#include "core/app/TypedReads.h"
-#include "core/app/ChartSettingsIo.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/Clock.h"
-#include "ui/widgets/ScreenFit.h"
 #include "core/platform/SettingsStore.h"
+#include "core/tables/NumberText.h"
+#include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/TrendChart.h"
 #include "ui/widgets/Twips.h"
-#include "core/tables/NumberText.h"
 
 #include <QButtonGroup>
 #include <QChart>
@@ -77,7 +77,7 @@ QLineEdit* Box(QWidget* parent, const QRect& place) {
 } // namespace
 
 ChartWindow::ChartWindow(AppState& app, int chartIndex, TrendChart& mainChart, QLabel& mainTimeLabel,
-                       QWidget* parent)
+                         QWidget* parent)
     : QWidget(parent, Qt::Window), app(app), chartIndex(chartIndex == 1 ? 1 : 0), mainChart(mainChart),
       mainTimeLabel(mainTimeLabel) {
     BuildLayout();

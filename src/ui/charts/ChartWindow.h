@@ -28,7 +28,7 @@ public:
     // The main chart and its time span label are those of the same index in the main window, and
     // must outlive this window.
     ChartWindow(AppState& app, int chartIndex, TrendChart& mainChart, QLabel& mainTimeLabel,
-               QWidget* parent = nullptr);
+                QWidget* parent = nullptr);
     ~ChartWindow() override;
 
     // Caption, first place, initChart and the window's flags for the refresh timer. Does not show.

@@ -2,14 +2,14 @@
 #include "ui/widgets/BusyPointer.h"
 
 #include "core/app/AppState.h"
+#include "core/app/BrandProfile.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
-#include "ui/configuration/SerialBusWindow.h"
-#include "ui/kfactor/KfactorWindow.h"
-#include "core/app/BrandProfile.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/InstallationSettings.h"
 #include "core/platform/Prompts.h"
+#include "ui/configuration/SerialBusWindow.h"
+#include "ui/kfactor/KfactorWindow.h"
 #include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/Twips.h"
 
@@ -66,7 +66,8 @@ QLineEdit* Row(QWidget* frame, const QString& caption, int row, int captionWidth
 
 } // namespace
 
-ConfigurationScreen::ConfigurationScreen(AppState& app, QWidget* parent) : QWidget(parent, Qt::Window), app(app) {
+ConfigurationScreen::ConfigurationScreen(AppState& app, QWidget* parent)
+    : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
     Form_Load();
     ConnectHandlers();

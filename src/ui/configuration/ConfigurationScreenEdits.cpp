@@ -38,13 +38,22 @@ void ConfigurationScreen::EditClicked(QLineEdit* box) {
         if (box == Text_mix_pct[static_cast<std::size_t>(i)])
             return Text_mix_pct_Click(i);
 
-    const std::pair<QLineEdit*, const char*> controls[] = {
-        {Text_cutoff, "Text_cutoff"},     {Text_filter, "Text_filter"},   {Text_kfact, "Text_kfact"},
-        {Text_hiflolmt, "Text_hiflolmt"}, {Text_loflolmt, "Text_loflolmt"}, {Text_hitmplmt, "Text_hitmplmt"},
-        {Text_lotmplmt, "Text_lotmplmt"}, {Text_20maFlo, "Text_20maFlo"}, {Text_4maFlo, "Text_4maFlo"},
-        {Text_pressure, "Text_pressure"}, {Text_ref_temp, "Text_ref_temp"}, {Text_pswd, "Text_pswd"},
-        {Text_maxflo, "Text_maxflo"},     {Text_maxfreq, "Text_maxfreq"}, {Text_pu, "Text_pu"},
-        {Text_up, "Text_up"}};
+    const std::pair<QLineEdit*, const char*> controls[] = {{Text_cutoff, "Text_cutoff"},
+                                                           {Text_filter, "Text_filter"},
+                                                           {Text_kfact, "Text_kfact"},
+                                                           {Text_hiflolmt, "Text_hiflolmt"},
+                                                           {Text_loflolmt, "Text_loflolmt"},
+                                                           {Text_hitmplmt, "Text_hitmplmt"},
+                                                           {Text_lotmplmt, "Text_lotmplmt"},
+                                                           {Text_20maFlo, "Text_20maFlo"},
+                                                           {Text_4maFlo, "Text_4maFlo"},
+                                                           {Text_pressure, "Text_pressure"},
+                                                           {Text_ref_temp, "Text_ref_temp"},
+                                                           {Text_pswd, "Text_pswd"},
+                                                           {Text_maxflo, "Text_maxflo"},
+                                                           {Text_maxfreq, "Text_maxfreq"},
+                                                           {Text_pu, "Text_pu"},
+                                                           {Text_up, "Text_up"}};
     for (const auto& [control, name] : controls)
         if (box == control)
             if (const ConfigEditRow* row = ConfigEditRowForControl(QString::fromLatin1(name)))

@@ -3,11 +3,11 @@
 #include "ui/configuration/ConfigurationScreen.h"
 
 #include "core/app/AppState.h"
+#include "core/app/BrandProfile.h"
 #include "core/configuration/ConfigEditTable.h"
 #include "core/configuration/ConfigListRequests.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
-#include "core/app/BrandProfile.h"
 #include "core/platform/Prompts.h"
 #include "core/tables/NumberText.h"
 

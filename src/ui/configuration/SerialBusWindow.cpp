@@ -2,10 +2,10 @@
 #include "core/link/Frames.h"
 
 #include "core/app/AppState.h"
+#include "core/app/BrandProfile.h"
 #include "core/configuration/BusRequests.h"
 #include "core/configuration/BusSettings.h"
 #include "core/link/MeterLink.h"
-#include "core/app/BrandProfile.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/Prompts.h"
 #include "ui/widgets/ScreenFit.h"
@@ -271,7 +271,7 @@ void SerialBusWindow::Text_ID_Click() {
 }
 
 void SerialBusWindow::EditBox(int parameter, const QString& prompt, const QString& title, QLineEdit* box,
-                         bool asText) {
+                              bool asText) {
     if (unloaded)
         return;
     HandlerScope scope(*this);

@@ -1,9 +1,9 @@
 #include "ui/dialogs/FileChooser.h"
 
 #include "core/app/AppState.h"
-#include "ui/dialogs/FileChooserWindow.h"
 #include "core/platform/EventWait.h"
 #include "core/platform/SerialPort.h"
+#include "ui/dialogs/FileChooserWindow.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "ui/dialogs/FileChooserWindow.h"
 
-#include "core/app/FolderProcedures.h"
 #include "core/app/BrandProfile.h"
+#include "core/app/FolderProcedures.h"
 #include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/Twips.h"
 

@@ -8,8 +8,8 @@
 #include "core/platform/Prompts.h"
 #include "core/platform/SerialPort.h"
 #include "core/platform/SettingsStore.h"
-#include "ui/widgets/Twips.h"
 #include "core/tables/NumberText.h"
+#include "ui/widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

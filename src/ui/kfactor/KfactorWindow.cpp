@@ -3,14 +3,14 @@
 #include "core/link/Frames.h"
 
 #include "core/app/AppState.h"
-#include "core/link/MeterLink.h"
 #include "core/app/TypedReads.h"
+#include "core/link/MeterLink.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/InstallationSettings.h"
 #include "core/platform/Prompts.h"
+#include "core/tables/NumberText.h"
 #include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/Twips.h"
-#include "core/tables/NumberText.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -3,14 +3,14 @@
 #include "core/app/AppState.h"
 #include "core/app/BrandProfile.h"
 #include "core/app/FolderProcedures.h"
-#include "ui/dialogs/FileChooser.h"
 #include "core/logger/DataLogRun.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/Prompts.h"
-#include "ui/widgets/ScreenFit.h"
 #include "core/platform/SettingsStore.h"
-#include "ui/widgets/Twips.h"
 #include "core/tables/NumberText.h"
+#include "ui/dialogs/FileChooser.h"
+#include "ui/widgets/ScreenFit.h"
+#include "ui/widgets/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,14 +2,14 @@
 #include "ui/main_window/MainWindow.h"
 
 #include "core/app/AppState.h"
-#include "core/charts/ChartSampling.h"
-#include "ui/charts/ChartWindow.h"
-#include "core/app/TypedReads.h"
 #include "core/app/ChartSettingsIo.h"
+#include "core/app/TypedReads.h"
+#include "core/charts/ChartSampling.h"
 #include "core/platform/SettingsStore.h"
+#include "core/tables/NumberText.h"
+#include "ui/charts/ChartWindow.h"
 #include "ui/widgets/TrendChart.h"
 #include "ui/widgets/Twips.h"
-#include "core/tables/NumberText.h"
 
 #include <QLabel>
 #include <QScreen>

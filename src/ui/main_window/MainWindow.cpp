@@ -8,7 +8,6 @@
 #include "core/app/LiveReadings.h"
 #include "core/app/MeterCommands.h"
 #include "core/app/TypedReads.h"
-#include "ui/dialogs/PortChooser.h"
 #include "core/link/MeterLink.h"
 #include "core/logger/DataLogRun.h"
 #include "core/platform/AppInfo.h"
@@ -16,12 +15,13 @@
 #include "core/platform/EventWait.h"
 #include "core/platform/InstallationSettings.h"
 #include "core/platform/Prompts.h"
-#include "ui/widgets/ScreenFit.h"
 #include "core/platform/SerialPort.h"
 #include "core/platform/SettingsStore.h"
+#include "core/tables/NumberText.h"
+#include "ui/dialogs/PortChooser.h"
+#include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/TrendChart.h"
 #include "ui/widgets/Twips.h"
-#include "core/tables/NumberText.h"
 
 #include <QCloseEvent>
 #include <QEvent>

@@ -2,11 +2,11 @@
 #include "ui/main_window/MainWindow.h"
 
 #include "core/app/AppState.h"
+#include "core/platform/InstallationSettings.h"
 #include "ui/cal/CalLogViewer.h"
 #include "ui/cal/CalWindow.h"
 #include "ui/configuration/ConfigurationScreen.h"
 #include "ui/logger/DataLoggerWindow.h"
-#include "core/platform/InstallationSettings.h"
 #include "ui/simulation/SimulationWindow.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // Typed reads and the unit refresh against the emulator.
 #include "core/app/TypedReads.h"
-#include "support/TestRig.h"
 #include "core/tables/ParameterDictionary.h"
+#include "support/TestRig.h"
 
 #include <QTest>
 

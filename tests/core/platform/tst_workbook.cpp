@@ -174,11 +174,16 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("problem");
         QTest::newRow("whole") << QString() << QString();
-        QTest::newRow("cut short") << "cut" << "the file was not written completely";
-        QTest::newRow("sheet data changed") << "data" << "xl/worksheets/sheet1.xml does not inflate";
-        QTest::newRow("checksum in the directory") << "crc" << "the file's directory is damaged";
-        QTest::newRow("name in a local header") << "name" << "the file's directory is damaged";
-        QTest::newRow("empty") << "empty" << "the file was not written completely";
+        QTest::newRow("cut short") << "cut"
+                                   << "the file was not written completely";
+        QTest::newRow("sheet data changed") << "data"
+                                            << "xl/worksheets/sheet1.xml does not inflate";
+        QTest::newRow("checksum in the directory") << "crc"
+                                                   << "the file's directory is damaged";
+        QTest::newRow("name in a local header") << "name"
+                                                << "the file's directory is damaged";
+        QTest::newRow("empty") << "empty"
+                               << "the file was not written completely";
     }
     void readBackFindsDamage() {
         QFETCH(QString, damage);

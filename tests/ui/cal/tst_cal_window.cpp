@@ -1,12 +1,12 @@
 // The CAL window against the meter emulator: runs and their verdicts, the stop request, the
 // bounds on a meter that never ends its countdown, the log file choice.
-#include "core/cal/CalLog.h"
-#include "ui/cal/CalWindow.h"
-#include "ui/cal/CalLogViewer.h"
 #include "core/app/BrandProfile.h"
+#include "core/cal/CalLog.h"
+#include "core/tables/NumberText.h"
 #include "support/ui/ChooserDrivers.h"
 #include "support/ui/WindowRig.h"
-#include "core/tables/NumberText.h"
+#include "ui/cal/CalLogViewer.h"
+#include "ui/cal/CalWindow.h"
 
 #include <QDir>
 #include <QFileInfo>

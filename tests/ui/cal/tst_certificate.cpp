@@ -1,9 +1,9 @@
 // The CAL certificate: the template and its filling, and the certificate button's work against
 // the meter emulator, with a stand-in office program (and the real one when it is installed).
 #include "core/cal/CalLog.h"
-#include "ui/cal/CertificateButton.h"
 #include "core/cal/CertificateTemplate.h"
 #include "support/ui/WindowRig.h"
+#include "ui/cal/CertificateButton.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The main trend charts and the chart windows against the meter emulator, driven by the refresh
 // timer's tick with a scripted clock.
-#include "ui/charts/ChartWindow.h"
 #include "core/app/ChartSettingsIo.h"
+#include "support/ui/WindowRig.h"
+#include "ui/charts/ChartWindow.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/widgets/TrendChart.h"
 #include "ui/widgets/Twips.h"
-#include "support/ui/WindowRig.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

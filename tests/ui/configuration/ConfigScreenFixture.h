@@ -2,10 +2,10 @@
 // unit tables and dictionary filled, the units read, an accepted access password, then new + show.
 #pragma once
 
-#include "ui/configuration/ConfigurationScreen.h"
 #include "core/app/TypedReads.h"
-#include "support/ui/WindowRig.h"
 #include "core/tables/ParameterDictionary.h"
+#include "support/ui/WindowRig.h"
+#include "ui/configuration/ConfigurationScreen.h"
 
 #include <QPointer>
 #include <QStringList>

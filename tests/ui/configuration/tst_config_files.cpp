@@ -2,9 +2,9 @@
 // recall from the configuration screen against the emulator, with the file chooser answered the way
 // a technician answers it.
 #include "core/configuration/ConfigFile.h"
-#include "ui/configuration/ConfigScreenFixture.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "support/ui/ChooserDrivers.h"
+#include "ui/configuration/ConfigScreenFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The serial bus window: its code rules, what it reads at load for each bus type, what the list
 // changes and box edits send, the loading guard, and a meter that does not answer the baud read.
 #include "core/configuration/BusSettings.h"
-#include "ui/configuration/SerialBusWindow.h"
 #include "core/link/Frames.h"
 #include "support/PtyPeer.h"
 #include "support/ui/WindowRig.h"
+#include "ui/configuration/SerialBusWindow.h"
 
 #include <QComboBox>
 #include <QGroupBox>

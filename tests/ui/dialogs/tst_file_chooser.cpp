@@ -1,9 +1,9 @@
 // The file chooser driven the way a technician uses it, from inside ChooseFile's wait.
+#include "core/app/BrandProfile.h"
+#include "support/ui/WindowRig.h"
 #include "ui/dialogs/FileChooser.h"
 #include "ui/dialogs/FileChooserWindow.h"
-#include "core/app/BrandProfile.h"
 #include "ui/widgets/Twips.h"
-#include "support/ui/WindowRig.h"
 
 #include <QComboBox>
 #include <QDir>

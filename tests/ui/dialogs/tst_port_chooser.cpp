@@ -1,8 +1,8 @@
 // The port chooser against the emulator: the probe's search order, OK and the stored settings.
-#include "ui/dialogs/PortChooser.h"
 #include "core/platform/SerialPort.h"
 #include "support/PtyPeer.h"
 #include "support/ui/WindowRig.h"
+#include "ui/dialogs/PortChooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The K-factor curve window: the conversions between velocity and flow, the curve base and the
 // parameter of a cell, the load against the emulator, edits, NaN points and printing.
-#include "ui/kfactor/KfactorWindow.h"
 #include "core/kfactor/KfactorCurve.h"
 #include "core/kfactor/KfactorRequests.h"
 #include "support/ui/WindowRig.h"
+#include "ui/kfactor/KfactorWindow.h"
 
 #include <QFile>
 #include <QFileInfo>

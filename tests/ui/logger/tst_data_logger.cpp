@@ -2,16 +2,16 @@
 // start's refusals, a logging run driven tick by tick on a scripted clock (read back from the
 // workbook it writes), the overwrite question, failed saves, and the run outliving its window.
 #include "core/logger/DataLogRun.h"
-#include "ui/logger/DataLoggerWindow.h"
 #include "support/XlsxReadBack.h"
+#include "ui/logger/DataLoggerWindow.h"
 
 #include "core/app/FolderProcedures.h"
-#include "ui/dialogs/FileChooser.h"
-#include "ui/dialogs/FileChooserWindow.h"
 #include "core/platform/Workbook.h"
+#include "core/tables/NumberText.h"
 #include "support/ui/ChooserDrivers.h"
 #include "support/ui/WindowRig.h"
-#include "core/tables/NumberText.h"
+#include "ui/dialogs/FileChooser.h"
+#include "ui/dialogs/FileChooserWindow.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,14 +1,14 @@
 // The refresh timer's panel, the alarm lines and the guarded commands against the emulator.
+#include "core/app/AccessPassword.h"
+#include "core/app/Alarms.h"
+#include "core/link/MeterLink.h"
+#include "support/ui/WindowRig.h"
 #include "ui/cal/CalLogViewer.h"
 #include "ui/cal/CalWindow.h"
 #include "ui/configuration/ConfigurationScreen.h"
-#include "core/link/MeterLink.h"
 #include "ui/logger/DataLoggerWindow.h"
-#include "core/app/AccessPassword.h"
-#include "core/app/Alarms.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/simulation/SimulationWindow.h"
-#include "support/ui/WindowRig.h"
 
 #include <QApplication>
 #include <QLabel>

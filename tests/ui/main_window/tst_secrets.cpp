@@ -4,18 +4,18 @@
 // certificate, Exit), then each kind of output is searched
 // for every secret: the settings file, every file written, every box shown, the executables.
 #include "core/cal/CalLog.h"
-#include "ui/cal/CertificateButton.h"
 #include "core/cal/CertificateTemplate.h"
-#include "ui/cal/CalWindow.h"
-#include "ui/cal/CalLogViewer.h"
-#include "ui/configuration/ConfigurationScreen.h"
-#include "ui/dialogs/PortChooser.h"
 #include "core/logger/DataLogRun.h"
-#include "ui/logger/DataLoggerWindow.h"
 #include "support/XlsxReadBack.h"
-#include "ui/main_window/MainWindow.h"
 #include "support/ui/ChooserDrivers.h"
 #include "support/ui/WindowRig.h"
+#include "ui/cal/CalLogViewer.h"
+#include "ui/cal/CalWindow.h"
+#include "ui/cal/CertificateButton.h"
+#include "ui/configuration/ConfigurationScreen.h"
+#include "ui/dialogs/PortChooser.h"
+#include "ui/logger/DataLoggerWindow.h"
+#include "ui/main_window/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

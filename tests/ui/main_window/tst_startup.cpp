@@ -1,12 +1,12 @@
 // Start-up and shutdown of the main window against the emulator.
-#include "ui/dialogs/PortChooser.h"
-#include "core/link/MeterLink.h"
 #include "core/app/BrandProfile.h"
-#include "ui/main_window/MainWindow.h"
+#include "core/link/MeterLink.h"
 #include "core/platform/SerialPort.h"
-#include "ui/widgets/TrendChart.h"
 #include "support/ui/ChooserDrivers.h"
 #include "support/ui/WindowRig.h"
+#include "ui/dialogs/PortChooser.h"
+#include "ui/main_window/MainWindow.h"
+#include "ui/widgets/TrendChart.h"
 
 #include <QDir>
 #include <QLabel>

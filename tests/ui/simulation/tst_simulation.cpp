@@ -1,8 +1,8 @@
 // The simulation window against the emulator: what it reads at load, what Start, Halt, Exit and the
 // value boxes send, and how it closes.
-#include "ui/simulation/SimulationWindow.h"
 #include "core/simulation/SimulationMeter.h"
 #include "support/ui/WindowRig.h"
+#include "ui/simulation/SimulationWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
