@@ -12,7 +12,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 
 # The tools the build, the tests, the demo and the package build start.
 tools=(cmake ctest cpack ninja pkg-config file dpkg-shlibdeps soffice pdftotext Xvfb xvfb-run xauth
-       xdotool import clang clang++ ld.lld help2man lintian)
+       xdotool import clang clang++ ld.lld clang-format help2man lintian)
 
 # ---- The packages that may be relied on ----
 # The dependency closure of the install list and of the minimal system (Priority: required, which

@@ -20,8 +20,8 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   # The manual pages made from each program's --help, and the package check
   help2man lintian
-  # The fuzz harnesses
-  clang libclang-rt-14-dev lld
+  # The fuzz harnesses, and the format check
+  clang libclang-rt-14-dev lld clang-format
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -1,9 +1,9 @@
-# Runs the layer check on a tree that breaks every rule once and passes includes that are allowed:
-# the check must fail and name each upward include, and only those.
-# Run with: cmake -DCHECK_SCRIPT=<CheckLayers.cmake> -DBAD_TREE=<src folder> -DUI_HEADER_DIRS=... -P
+# Runs the layer check on a tree that breaks every rule and passes what is allowed: the check must
+# fail and name each violation, and only those.
+# Run with: cmake -DCHECK_SCRIPT=<CheckLayers.cmake> -DBAD_TREE=<src folder> -DDISPLAY_HEADER_DIRS=... -P
 cmake_minimum_required(VERSION 3.25)
 
-execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${BAD_TREE} -DUI_HEADER_DIRS=${UI_HEADER_DIRS}
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${BAD_TREE} -DDISPLAY_HEADER_DIRS=${DISPLAY_HEADER_DIRS}
                         -P ${CHECK_SCRIPT}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(APPEND out "${err}")
@@ -11,23 +11,35 @@ string(APPEND out "${err}")
 string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
 
 if(result EQUAL 0)
-  message(FATAL_ERROR "The layer check passed a tree with upward includes:\n${out}")
+  message(FATAL_ERROR "The layer check passed a tree that breaks its rules:\n${out}")
 endif()
 
 set(expected
-    "link/Upward.h: link/ includes the widget header <QPushButton>"
-    "link/Upward.h: link/ includes the widget header <QtWidgets/QLabel>"
-    "link/Upward.h: link/ includes \"main_window/MainWindow.h\" from main_window/"
-    "link/Upward.h: link/ includes \"app/AppState.h\" from app/"
-    "tables/Upward.h: tables/ includes the widget header <QDialog>"
-    "tables/Upward.h: tables/ includes the widget header <QChartView>"
-    "tables/Upward.h: tables/ includes \"dialogs/PortChooser.h\" from dialogs/"
-    "platform/Upward.h: platform/ includes \"link/MeterLink.h\" from link/"
-    "platform/Upward.h: platform/ includes \"tables/NumberText.h\" from tables/"
-    "platform/Upward.h: platform/ includes \"charts/ChartWindow.h\" from charts/")
-# The platform may use widgets; link and tables may use each other and the platform.
-set(allowed "platform/ includes the widget header" "tables/UnitTables.h" "link/Frames.h"
-            "platform/Twips.h")
+    "core/link/Upward.h: core/link/ includes \"core/app/AppState.h\" from core/app/"
+    "core/link/Upward.h: core/link/ includes \"core/cal/CalRun.h\" from core/cal/"
+    "core/link/Upward.h: core/link/ includes \"ui/main_window/MainWindow.h\" from ui/"
+    "core/link/Upward.h: core/link/ includes the display header <QPushButton>"
+    "core/link/Upward.h: core/link/ includes the display header <QtWidgets/QLabel>"
+    "core/tables/Upward.h: core/tables/ includes \"apps/norix-cli/CliOutput.h\" from apps/"
+    "core/tables/Upward.h: core/tables/ includes the display header <QChartView>"
+    "core/tables/Upward.h: core/tables/ includes the display header <QColor>"
+    "core/tables/Upward.h: core/tables/ includes the display header <QDialog>"
+    "core/platform/Upward.h: core/platform/ includes \"core/link/MeterLink.h\" from core/link/"
+    "core/platform/Upward.h: core/platform/ includes \"core/tables/NumberText.h\" from core/tables/"
+    "core/platform/Upward.h: core/platform/ includes \"core/charts/ChartRows.h\" from core/charts/"
+    "core/platform/Upward.h: core/platform/ includes \"ui/widgets/Twips.h\" from ui/"
+    "core/cal/Shows.cpp: core/ includes \"ui/cal/CalWindow.h\" from ui/"
+    "core/cal/Shows.cpp: core/ includes the display header <QtGui/QPainter>"
+    "core/cal/Shows.cpp: core/ includes the display header <QImage>"
+    "ui/cal/Speaks.cpp: ui/ includes \"apps/norix-cli/CliSession.h\" from apps/"
+    "ui/cal/Speaks.cpp: a window composes a request: Send(QStringLiteral(\"R 034\\r\"));"
+    "ui/cal/Speaks.cpp: a window composes a request: Send(QStringLiteral(\"S \") + value);"
+    "ui/cal/Speaks.cpp: a window composes a request: Send(QStringLiteral(\"R %1\\r\").arg(parameter));"
+    "ui/cal/Speaks.cpp: a window composes a request: Send(QLatin1String(\"S 24 ?\\r\"));"
+    "apps/norix-cli/Shows.cpp: a program without a display includes \"ui/configuration/ConfigurationScreen.h\" from ui/"
+    "apps/norix-cli/Shows.cpp: a program without a display includes the display header <QWidget>")
+set(allowed "core/platform/Clock.h" "core/tables/UnitTables.h" "Reset Total" "Simulation"
+            "core/app/AppState.h\" from apps" "Shows.cpp: core/ includes \"core/link")
 
 set(failures "")
 foreach(text IN LISTS expected)
@@ -42,6 +54,11 @@ foreach(text IN LISTS allowed)
     list(APPEND failures "reported though allowed: ${text}")
   endif()
 endforeach()
+# The display check applies to the core and the display-free programs only.
+string(FIND "${out}" "ui/cal/Speaks.cpp: ui/ includes the display header" at)
+if(NOT at EQUAL -1)
+  list(APPEND failures "reported though allowed: a window's display header")
+endif()
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}\nThe check said:\n${out}")

@@ -1,0 +1,42 @@
+# Fails when a C++ file of the tree is not as clang-format writes it (the style is .clang-format at
+# the top of the checkout). Planted fixtures (any bad_tree folder) are left out.
+# Run with: cmake -DROOT=<checkout> -DCLANG_FORMAT=<clang-format> -P CheckFormat.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT IS_DIRECTORY "${ROOT}")
+  message(FATAL_ERROR "No source folder: '${ROOT}'")
+endif()
+if(NOT EXISTS "${CLANG_FORMAT}")
+  message(FATAL_ERROR "clang-format not found: '${CLANG_FORMAT}'")
+endif()
+
+set(files "")
+foreach(folder src tests bench tools)
+  file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
+  list(FILTER found EXCLUDE REGEX "/bad_tree/")
+  list(TRANSFORM found PREPEND "${ROOT}/")
+  list(APPEND files ${found})
+endforeach()
+if(NOT files)
+  message(FATAL_ERROR "No C++ files under '${ROOT}'")
+endif()
+
+execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror --style=file ${files}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  string(REGEX MATCHALL "[^\n]+: error: code should be clang-formatted" lines "${err}")
+  set(unformatted "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE ":[0-9]+:[0-9]+: error: code should be clang-formatted$" "" path "${line}")
+    file(RELATIVE_PATH shown "${ROOT}" "${path}")
+    list(APPEND unformatted "${shown}")
+  endforeach()
+  list(REMOVE_DUPLICATES unformatted)
+  if(NOT unformatted)
+    message(FATAL_ERROR "clang-format failed:\n${err}")
+  endif()
+  list(JOIN unformatted "\n  " text)
+  message(FATAL_ERROR "Not formatted (run clang-format -i on them):\n  ${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files formatted")

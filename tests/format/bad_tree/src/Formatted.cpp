@@ -1,0 +1,3 @@
+int Sum(int a, int b) {
+    return a + b;
+}
