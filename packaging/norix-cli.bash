@@ -21,7 +21,7 @@ _norix_cli() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
 
-    local global="--port --no-checksum --transcript --json --password-stdin --help --version"
+    local global="--port --no-checksum --timeout --transcript --json --password-stdin --verbose --quiet --help --version"
 
     # The option before the cursor takes a value.
     case $prev in
@@ -33,7 +33,7 @@ _norix_cli() {
             _norix_cli_files "$cur"
             return
             ;;
-        --every | --for | --tag | --by | --comment)
+        --every | --for | --tag | --by | --comment | --timeout | --count)
             return
             ;;
     esac
@@ -44,7 +44,7 @@ _norix_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --port | --transcript | --out | --every | --for | --tag | --by | --comment)
+            --port | --transcript | --out | --every | --for | --tag | --by | --comment | --timeout | --count)
                 ((i++))
                 ;;
             -*) ;;
@@ -62,13 +62,13 @@ _norix_cli() {
     case $command in
         "")
             if [[ $cur != -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W "ports read watch log config cal" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "ports read watch log config cal help" -- "$cur")
                 return
             fi
             ;;
         ports) options="--no-probe" ;;
         read) options="--raw" ;;
-        watch) options="--every --csv" ;;
+        watch) options="--every --count --csv" ;;
         log) options="--out --every --for --params --force" ;;
         config)
             if [[ -z $action ]]; then
@@ -87,6 +87,12 @@ _norix_cli() {
             fi
             ;;
         cal) options="--tag --by --comment --certificate --force" ;;
+        help)
+            if [[ $cur != -* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "ports read watch log config cal" -- "$cur")
+                return
+            fi
+            ;;
     esac
 
     if [[ $cur == -* ]]; then

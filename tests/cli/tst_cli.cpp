@@ -313,7 +313,7 @@ private slots:
                                 "elapsed_unit,alarms"));
         QVERIFY2(
             QRegularExpression(
-                R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,[0-9.]+,SCFM,[0-9.]+,Deg C,[0-9.]+,SCF,[0-9.]+,Hr,No alarms$)")
+                R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,[0-9.]+,SCFM,[0-9.]+,Deg C,[0-9.]+,SCF,[0-9.]+,Hr,$)")
                 .match(lines.last())
                 .hasMatch(),
             qPrintable(lines.last()));

@@ -24,14 +24,16 @@ expect() {
     fi
 }
 
-expect "norix-cli " "cal config log ports read watch"
+expect "norix-cli " "cal config help log ports read watch"
 expect "norix-cli c" "cal config"
 expect "norix-cli --port 3 r" "read"
 expect "norix-cli --transcript t.log w" "watch"
 expect "norix-cli --j" "--json"
 expect "norix-cli ports --no" "--no-checksum --no-probe"
 expect "norix-cli read 0 --r" "--raw"
-expect "norix-cli watch --" "--csv --every --help --json --no-checksum --password-stdin --port --transcript --version"
+expect "norix-cli watch --" "--count --csv --every --help --json --no-checksum --password-stdin --port --quiet --timeout --transcript --verbose --version"
+expect "norix-cli --timeout " ""
+expect "norix-cli help w" "watch"
 expect "norix-cli log --out run.xlsx --f" "--for --force"
 expect "norix-cli log --every " ""
 expect "norix-cli log --p" "--params --password-stdin --port"

@@ -1,5 +1,9 @@
 #include "apps/norix-cli/CliArguments.h"
 
+#include "apps/norix-cli/CliHelp.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -12,7 +16,8 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
     static const QHash<QString, QSet<QString>> table{
         {QStringLiteral("ports"), {QStringLiteral("--no-probe")}},
         {QStringLiteral("read"), {QStringLiteral("--raw")}},
-        {QStringLiteral("watch"), {QStringLiteral("--every"), QStringLiteral("--csv")}},
+        {QStringLiteral("watch"),
+         {QStringLiteral("--every"), QStringLiteral("--count"), QStringLiteral("--csv")}},
         {QStringLiteral("log"),
          {QStringLiteral("--out"), QStringLiteral("--every"), QStringLiteral("--for"),
           QStringLiteral("--params"), QStringLiteral("--force")}},
@@ -20,24 +25,27 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
         {QStringLiteral("cal"),
          {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
           QStringLiteral("--certificate"), QStringLiteral("--force")}},
+        {QStringLiteral("help"), {}},
     };
     return table;
 }
 
 const QSet<QString>& OptionsWithValue() {
-    static const QSet<QString> options{QStringLiteral("--port"),  QStringLiteral("--transcript"),
-                                       QStringLiteral("--every"), QStringLiteral("--for"),
-                                       QStringLiteral("--out"),   QStringLiteral("--tag"),
-                                       QStringLiteral("--by"),    QStringLiteral("--comment")};
+    static const QSet<QString> options{QStringLiteral("--timeout"), QStringLiteral("--count"),
+                                       QStringLiteral("--port"),    QStringLiteral("--transcript"),
+                                       QStringLiteral("--every"),   QStringLiteral("--for"),
+                                       QStringLiteral("--out"),     QStringLiteral("--tag"),
+                                       QStringLiteral("--by"),      QStringLiteral("--comment")};
     return options;
 }
 
 const QSet<QString>& KnownFlags() {
     static const QSet<QString> flags{
-        QStringLiteral("--no-checksum"), QStringLiteral("--json"),       QStringLiteral("--password-stdin"),
-        QStringLiteral("--help"),        QStringLiteral("--version"),    QStringLiteral("--no-probe"),
-        QStringLiteral("--raw"),         QStringLiteral("--csv"),        QStringLiteral("--force"),
-        QStringLiteral("--check"),       QStringLiteral("--certificate")};
+        QStringLiteral("--no-checksum"), QStringLiteral("--json"),        QStringLiteral("--password-stdin"),
+        QStringLiteral("--help"),        QStringLiteral("--version"),     QStringLiteral("--no-probe"),
+        QStringLiteral("--raw"),         QStringLiteral("--csv"),         QStringLiteral("--force"),
+        QStringLiteral("--check"),       QStringLiteral("--certificate"), QStringLiteral("--verbose"),
+        QStringLiteral("--quiet")};
     return flags;
 }
 
@@ -63,13 +71,27 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             parsed.error = text;
     };
 
+    // The short options, as their long names.
+    static const QHash<QString, QString> shortOptions{{QStringLiteral("-h"), QStringLiteral("--help")},
+                                                      {QStringLiteral("-V"), QStringLiteral("--version")},
+                                                      {QStringLiteral("-v"), QStringLiteral("--verbose")},
+                                                      {QStringLiteral("-q"), QStringLiteral("--quiet")}};
+    bool optionsEnded = false;
+    QSet<QString> valuesGiven;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString argument = arguments[i];
-        if (!argument.startsWith(QLatin1String("--")) || argument == QLatin1String("--")) {
-            if (argument == QLatin1String("-h")) {
-                parsed.help = true;
-                continue;
-            }
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && shortOptions.contains(argument))
+            argument = shortOptions.value(argument);
+        else if (!optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-')) &&
+                 !argument.startsWith(QLatin1String("--")) && !argument[1].isDigit()) {
+            fail(QStringLiteral("unknown option ") + argument);
+            continue;
+        }
+        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
             if (parsed.command.isEmpty())
                 parsed.command = argument;
             else if (parsed.command == QLatin1String("config") && parsed.subcommand.isEmpty())
@@ -98,6 +120,11 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             continue;
         }
         options.append(argument);
+        if (OptionsWithValue().contains(argument) && argument != QLatin1String("--params")) {
+            if (valuesGiven.contains(argument))
+                fail(argument + QStringLiteral(" given twice"));
+            valuesGiven.insert(argument);
+        }
 
         if (argument == QLatin1String("--port"))
             parsed.port = value;
@@ -113,7 +140,25 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             parsed.help = true;
         else if (argument == QLatin1String("--version"))
             parsed.version = true;
-        else if (argument == QLatin1String("--no-probe"))
+        else if (argument == QLatin1String("--verbose"))
+            parsed.verbose = true;
+        else if (argument == QLatin1String("--quiet"))
+            parsed.quiet = true;
+        else if (argument == QLatin1String("--timeout")) {
+            bool ok = false;
+            const int milliseconds = value.toInt(&ok);
+            if (!ok || milliseconds < 1 || milliseconds > MaxTimeoutMs)
+                fail(QStringLiteral("--timeout needs a number of milliseconds 1..%1").arg(MaxTimeoutMs));
+            else
+                parsed.timeoutMs = milliseconds;
+        } else if (argument == QLatin1String("--count")) {
+            bool ok = false;
+            const qint64 count = value.toLongLong(&ok);
+            if (!ok || count < 1)
+                fail(QStringLiteral("--count needs a whole number above 0"));
+            else
+                parsed.count = count;
+        } else if (argument == QLatin1String("--no-probe"))
             parsed.noProbe = true;
         else if (argument == QLatin1String("--raw"))
             parsed.raw = true;
@@ -152,6 +197,8 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             fail(QStringLiteral("unknown option ") + argument);
         }
     }
+    if (!parsed.port.isEmpty())
+        parsed.port = PortOptionText(parsed.port);
     if (parsed.help || parsed.version)
         return parsed;
 
@@ -160,17 +207,32 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
         return parsed;
     }
     if (!CommandOptions().contains(parsed.command)) {
-        fail(QStringLiteral("unknown command ") + parsed.command);
+        const QStringList near = CliCommandsNear(parsed.command);
+        fail(QStringLiteral("unknown command ") + parsed.command +
+             (near.isEmpty() ? QString()
+                             : QStringLiteral("; did you mean ") + near.first() + QLatin1Char('?')));
         return parsed;
     }
-    static const QSet<QString> globals{QStringLiteral("--port"), QStringLiteral("--no-checksum"),
-                                       QStringLiteral("--transcript"), QStringLiteral("--json"),
-                                       QStringLiteral("--password-stdin")};
+    static const QSet<QString> globals{QStringLiteral("--port"),           QStringLiteral("--no-checksum"),
+                                       QStringLiteral("--transcript"),     QStringLiteral("--json"),
+                                       QStringLiteral("--password-stdin"), QStringLiteral("--timeout"),
+                                       QStringLiteral("--verbose"),        QStringLiteral("--quiet")};
     for (const QString& option : options)
         if (!globals.contains(option) && !CommandOptions().value(parsed.command).contains(option))
             fail(option + QStringLiteral(" does not go with ") + parsed.command);
 
     const QString& command = parsed.command;
+    if (parsed.json && parsed.csv)
+        fail(QStringLiteral("--csv and --json do not go together"));
+    if (command == QLatin1String("help") && parsed.operands.size() > 1)
+        fail(QStringLiteral("help takes one command"));
+    else if (command == QLatin1String("help") && !parsed.operands.isEmpty() &&
+             !CliCommandHelpFor(parsed.operands.first())) {
+        const QStringList near = CliCommandsNear(parsed.operands.first());
+        fail(QStringLiteral("no command ") + parsed.operands.first() +
+             (near.isEmpty() ? QString()
+                             : QStringLiteral("; did you mean ") + near.first() + QLatin1Char('?')));
+    }
     if (command == QLatin1String("read") && parsed.operands.isEmpty())
         fail(QStringLiteral("read needs at least one parameter"));
     if ((command == QLatin1String("ports") || command == QLatin1String("watch") ||
@@ -202,70 +264,15 @@ bool TypedTextAcceptable(const QString& text) {
     return true;
 }
 
-QString CliHelpText() {
-    return QStringLiteral(
-        "Usage: norix-cli [global options] COMMAND [options]\n"
-        "\n"
-        "Works on one Norix thermal mass flow meter over its serial port, without a display.\n"
-        "\n"
-        "Commands:\n"
-        "  ports [--no-probe]      list the COM ports of this machine, their devices and stable\n"
-        "                          /dev/serial/by-id names, and the model a meter answers to \"R 059\"\n"
-        "                          (or \"no meter\", \"busy\" when another program holds the port);\n"
-        "                          with --port only that port\n"
-        "  read P... [--raw]       read parameters by number or dictionary name, formatted with\n"
-        "                          their units; --raw prints the meter's reply\n"
-        "  watch [--every S] [--csv]\n"
-        "                          the live readings (time, flow, temperature, total, elapsed time,\n"
-        "                          alarms) every S seconds (default 0.5) until Ctrl+C; --json and\n"
-        "                          --csv give each number with its unit apart, a value not read as\n"
-        "                          null or an empty field (\"-\" in the text lines); the meter\n"
-        "                          stopping and coming back are told on standard error\n"
-        "  log --out FILE [--every S] [--for S] [--params NAME...] [--force]\n"
-        "                          the data logger: FILE.xlsx (workbook) or FILE.csv (text), saved\n"
-        "                          every 30 s; --every whole seconds 1..32767 (default: the logger's\n"
-        "                          stored interval); --for S logs the samples of the first S seconds\n"
-        "                          (S samples at --every 1), otherwise Ctrl+C or SIGTERM stops and\n"
-        "                          saves (SIGHUP too); an existing FILE needs --force. Each sample\n"
-        "                          reads the meter at its own time; a value not read is an empty\n"
-        "                          cell, and a sample with one is lost\n"
-        "  config save FILE [--force]\n"
-        "                          save the meter's configuration to FILE; a parameter the meter\n"
-        "                          does not answer fails the save; an existing FILE needs --force\n"
-        "  config recall FILE      check FILE whole, then write it into the meter, each line\n"
-        "                          confirmed by a read-back; prints every line that was not\n"
-        "                          confirmed; Ctrl+C stops after the line being written\n"
-        "  config recall --check FILE\n"
-        "                          the recall's check of FILE, without sending anything\n"
-        "  cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]\n"
-        "                          run the CAL check, append its record to the CAL log and print the\n"
-        "                          verdict; --certificate then makes the PDF certificate and prints\n"
-        "                          its path; an existing certificate of the meter needs --force;\n"
-        "                          Ctrl+C, SIGTERM or SIGHUP stops the meter's test, and nothing is\n"
-        "                          recorded\n"
-        "\n"
-        "Global options:\n"
-        "  --port N|DEVICE         a COM number (mapped as the windows map it) or a device path;\n"
-        "                          without it the port the windows stored, which must answer (a\n"
-        "                          busy or silent stored port is exit status 3); only when no port\n"
-        "                          is stored, the first port from COM1 where a meter answers.\n"
-        "                          norix-cli never changes the windows' stored settings\n"
-        "  --no-checksum           frames without checksum\n"
-        "  --transcript FILE       append every frame sent and received, with a timestamp, to FILE\n"
-        "  --json                  data as JSON\n"
-        "  --password-stdin        read the access password from standard input; otherwise it is\n"
-        "                          asked on the terminal without echo (log, config and cal need it)\n"
-        "  -h, --help              show this help\n"
-        "  --version               show the version\n"
-        "\n"
-        "Exit status:\n"
-        "  0  done\n"
-        "  1  the meter or a procedure said no (no reply, a line not confirmed, CAL failed or\n"
-        "     stopped, a file that exists, a wrong password, a log not saved or with lost samples,\n"
-        "     standard output not written)\n"
-        "  2  wrong usage\n"
-        "  3  no port or no meter, or the meter lost during the command\n"
-        "\n"
-        "A command that sent the access password locks the meter again (\"S 24 ?\") before it ends,\n"
-        "also after Ctrl+C, SIGTERM or SIGHUP.\n");
+QString PortOptionText(const QString& text) {
+    QString number = text;
+    if (number.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        number = number.mid(3);
+    bool isNumber = false;
+    number.toInt(&isNumber);
+    if (isNumber)
+        return text;
+    if (text.contains(QLatin1Char('/')))
+        return QFileInfo(text).absoluteFilePath();
+    return QStringLiteral("/dev/") + text;
 }

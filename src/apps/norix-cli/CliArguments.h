@@ -17,6 +17,8 @@ enum CliExit : int {
 
 // The longest --every or --for taken, in seconds (about 115 days).
 inline constexpr qint64 MaxDurationSeconds = 10'000'000;
+// The longest reply wait --timeout takes, in milliseconds.
+inline constexpr int MaxTimeoutMs = 60'000;
 
 struct CliArguments {
     QString command;    // "ports", "read", "watch", "log", "config", "cal"; empty with --help/--version
@@ -31,6 +33,9 @@ struct CliArguments {
     bool passwordStdin = false;
     bool help = false;
     bool version = false;
+    bool verbose = false;
+    bool quiet = false;
+    std::optional<int> timeoutMs; // --timeout: 1 to MaxTimeoutMs
 
     // Command options.
     bool noProbe = false;
@@ -42,6 +47,7 @@ struct CliArguments {
     // --every and --for in milliseconds: 1 ms to MaxDurationSeconds.
     std::optional<qint64> everyMs;
     std::optional<qint64> forMs;
+    std::optional<qint64> count; // watch --count
     QString out;
     QStringList params;
     QString tag;
@@ -61,5 +67,6 @@ std::optional<qint64> DurationMilliseconds(const QString& text);
 // meter's frames carry single bytes only.
 bool TypedTextAcceptable(const QString& text);
 
-// The help text: every command, option and exit code.
-QString CliHelpText();
+// What --port names: a COM number as given ("3", "COM3"), any other text as a device path, made
+// absolute; a bare device name ("ttyUSB0") is the device of that name under /dev.
+QString PortOptionText(const QString& text);

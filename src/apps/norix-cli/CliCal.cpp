@@ -21,8 +21,7 @@ namespace {
 // does, and the run ends when the meter reports the end.
 class TerminalCalView : public CalRunView {
 public:
-    TerminalCalView(AppState& app, const CliArguments& arguments, bool terminal)
-        : app(app), arguments(arguments), terminal(terminal) {
+    TerminalCalView(AppState& app, const CliArguments& arguments) : app(app), arguments(arguments) {
         QObject::connect(&stop, &StopSignals::Stop, &stop, [this] { stopAsked = true; });
     }
 
@@ -30,16 +29,11 @@ public:
         if (stopAsked && !stopSent) {
             stopSent = true;
             RequestCalStop(this->app);
-            if (terminal)
-                PrintOut(QStringLiteral("\r\033[Kstop requested; waiting for the meter to end the test\n"));
+            PrintNote(QStringLiteral("stop requested; waiting for the meter to end the test"));
         }
-        if (terminal)
-            PrintOut(QStringLiteral("\r\033[K") + VerifyingCaption(deviation, countdown).simplified());
+        ShowProgress(VerifyingCaption(deviation, countdown).simplified());
     }
-    void PollingEnded() override {
-        if (terminal)
-            PrintOut(QStringLiteral("\r\033[K"));
-    }
+    void PollingEnded() override { ClearProgress(); }
     bool StopRequested() override { return stopAsked; }
     CalTexts Texts() override {
         // The window's boxes start with one blank; the comment's blank is not part of it.
@@ -55,7 +49,6 @@ public:
 private:
     AppState& app;
     const CliArguments& arguments;
-    bool terminal;
     StopSignals stop;
     bool stopAsked = false;
     bool stopSent = false;
@@ -123,7 +116,7 @@ int RunCal(CliSession& session) {
     if (!EnsureFolderWritable(app, logFile))
         return ExitRefused;
 
-    TerminalCalView view(app, arguments, CliSession::OutputIsTerminal());
+    TerminalCalView view(app, arguments);
     const CalOutcome outcome = RunCalProcedure(app, logFile, view);
     const bool judged = CalJudged(outcome.result);
     const CalEnding ending = EndingOf(outcome.result);

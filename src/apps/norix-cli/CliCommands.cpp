@@ -245,18 +245,22 @@ int RunWatch(CliSession& session) {
             return;
         }
         reading = true;
-        const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QDateTime now = QDateTime::currentDateTime();
+        // Machine output carries the offset, so lines from two machines or a clock change order right.
+        const QString time =
+            json || csv ? IsoTimeText(now) : now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         LiveReadingsView view;
         view.unitErrorMessage = false; // the silent meter is told below, once
         const LiveReadings live = ReadLiveReadings(app, view);
         reading = false;
         if (live.MeterSilent() == answering) {
             answering = !answering;
-            PrintError(answering ? QStringLiteral("the meter answers again")
-                                 : QStringLiteral("the meter stopped answering"));
+            PrintMeterAnswering(answering);
         }
         const LiveReading* values[] = {&live.flow, &live.temperature, &live.total, &live.elapsed};
+        // Machine output lists alarms: none is an empty list, not the panel's "No alarms".
         const QStringList alarms = live.alarms.lines;
+        const QStringList alarmList = live.alarms.none ? QStringList() : alarms;
         if (json) {
             static const char* const names[] = {"flow", "temperature", "total", "elapsed"};
             QJsonObject line{{QStringLiteral("time"), time}};
@@ -268,13 +272,13 @@ int RunWatch(CliSession& session) {
             }
             line.insert(QStringLiteral("units"), units);
             line.insert(QStringLiteral("alarms"),
-                        live.statusRead ? QJsonValue(QJsonArray::fromStringList(alarms)) : QJsonValue());
+                        live.statusRead ? QJsonValue(QJsonArray::fromStringList(alarmList)) : QJsonValue());
             PrintOut(JsonText(line) + QLatin1Char('\n'));
         } else if (csv) {
             QStringList fields{time};
             for (const LiveReading* value : values)
                 fields << (value->value ? PlainNumberText(*value->value) : QString()) << value->unit;
-            fields << (live.statusRead ? alarms.join(QStringLiteral("; ")) : QString());
+            fields << (live.statusRead ? alarmList.join(QStringLiteral("; ")) : QString());
             for (QString& field : fields)
                 field = CsvField(field);
             PrintOut(fields.join(QLatin1Char(',')) + QLatin1Char('\n'));
@@ -288,12 +292,12 @@ int RunWatch(CliSession& session) {
                      QStringLiteral("  Elapsed ") + shown(live.elapsed) + QStringLiteral("  ") +
                      alarms.join(QStringLiteral("; ")) + QLatin1Char('\n'));
         }
-        if (stop.Received()) {
+        ++readings;
+        if (stop.Received() || (session.arguments.count && readings >= *session.arguments.count)) {
             loop.quit();
             return;
         }
         // Due times on a fixed grid: a slow read does not push every later line back.
-        ++readings;
         due = readings * everyMs;
         waitForDue();
     });
@@ -313,18 +317,10 @@ QString RecallRefusedText(const ConfigFileCheck& check) {
 // not confirm, one by one. Ctrl+C ends a recall after the line it is on.
 class TerminalConfigScreen : public ConfigFileScreen {
 public:
-    explicit TerminalConfigScreen(bool terminal) : terminal(terminal) {}
-
     void ShowProgress(const QString&) override {}
-    void HideProgress() override {
-        if (terminal && shown)
-            PrintOut(QStringLiteral("\r\033[K"));
-    }
+    void HideProgress() override { ClearProgress(); }
     void LineProgress(int line, int lines) override {
-        if (!terminal)
-            return;
-        shown = true;
-        PrintOut(QStringLiteral("\rline %1 of %2").arg(line).arg(lines));
+        ::ShowProgress(QStringLiteral("line %1 of %2").arg(line).arg(lines));
     }
     void BeginReplay() override {}
     void EndReplay() override {}
@@ -339,10 +335,6 @@ public:
     bool StopRequested() override { return stop && stop->Received(); }
 
     const StopSignals* stop = nullptr;
-
-private:
-    bool terminal;
-    bool shown = false;
 };
 
 std::optional<QStringList> ConfigFileLines(const QString& path) {
@@ -423,7 +415,7 @@ int RunConfig(CliSession& session) {
         return entered;
 
     AppState& app = session.App();
-    TerminalConfigScreen screen(CliSession::OutputIsTerminal());
+    TerminalConfigScreen screen;
     if (save) {
         const ConfigSaveResult result =
             WriteConfigurationFile(app, path, ConfigurationParameterList(), screen);

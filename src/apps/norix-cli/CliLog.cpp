@@ -117,21 +117,18 @@ int RunLog(CliSession& session) {
     StopSignals stop;
     bool stopRequested = false;
 
-    const bool terminal = CliSession::OutputIsTerminal();
     QElapsedTimer clock;
     clock.start();
     const auto progress = [&] {
-        if (!terminal)
-            return;
         QString values;
         for (std::size_t i = 0; i < chosen.size() && i < state.LatestValues.size(); ++i)
             values += QLatin1Char(' ') + DictionaryEntry(app.parameterTables, chosen[i]).Name +
                       QLatin1Char('=') +
                       (state.LatestValues[i] ? PlainNumberText(*state.LatestValues[i]) : QStringLiteral("-"));
         const int nextSave = std::max(0, run.Timer_save_to_file.remainingTime() / 1000);
-        PrintOut(QStringLiteral("\r\033[K") + ElapsedText(clock.elapsed() / 1000) +
-                 QStringLiteral("  samples %1 ").arg(run.SamplesTaken) + values +
-                 QStringLiteral("  next save in %1 s").arg(nextSave));
+        ShowProgress(ElapsedText(clock.elapsed() / 1000) +
+                     QStringLiteral("  samples %1 ").arg(run.SamplesTaken) + values +
+                     QStringLiteral("  next save in %1 s").arg(nextSave));
     };
     const auto finish = [&] {
         stopRequested = true;
@@ -145,12 +142,7 @@ int RunLog(CliSession& session) {
         if (stopRequested)
             finish();
     });
-    QObject::connect(&run, &DataLogRun::MeterAnswerChanged, &loop, [&](bool answering) {
-        if (terminal)
-            PrintOut(QStringLiteral("\r\033[K"));
-        PrintError(answering ? QStringLiteral("the meter answers again")
-                             : QStringLiteral("the meter stopped answering"));
-    });
+    QObject::connect(&run, &DataLogRun::MeterAnswerChanged, &loop, PrintMeterAnswering);
     QObject::connect(&stop, &StopSignals::Stop, &loop, finish);
     QObject::connect(&run, &DataLogRun::TickLimitReached, &loop, finish);
 
@@ -160,8 +152,7 @@ int RunLog(CliSession& session) {
     if (!stopRequested)
         loop.exec();
     run.StopLogging();
-    if (terminal)
-        PrintOut(QStringLiteral("\r\033[K"));
+    ClearProgress();
 
     const qint64 samples = run.SamplesTaken;
     const qint64 lost = run.LostSamples;

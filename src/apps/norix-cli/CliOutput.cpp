@@ -1,10 +1,26 @@
 #include "apps/norix-cli/CliOutput.h"
 
+#include "apps/norix-cli/CliSession.h"
 #include "core/link/ReplyText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+QString IsoTimeText(const QDateTime& time) {
+    const QDateTime withOffset = time.toOffsetFromUtc(time.offsetFromUtc());
+    QString text = withOffset.toString(Qt::ISODateWithMs);
+    // UTC itself is written with its offset too, as every other line is.
+    if (text.endsWith(QLatin1Char('Z'))) {
+        text.chop(1);
+        text += QStringLiteral("+00:00");
+    }
+    return text;
+}
 
 QString JsonText(const QJsonValue& value) {
     if (value.isObject())
@@ -32,4 +48,63 @@ QString Printable(const QString& text) {
             shown += c;
     }
     return shown;
+}
+
+namespace {
+
+bool progressAllowed = true;
+bool progressOnScreen = false;
+
+bool ProgressTerminal() {
+    return progressAllowed && ::isatty(STDERR_FILENO) == 1;
+}
+
+int TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+} // namespace
+
+void SetProgressShown(bool shown) {
+    progressAllowed = shown;
+}
+
+QString ProgressText(const QString& text, int columns) {
+    // One column stays free: a line that fills the last column wraps on some terminals.
+    const int room = std::max(columns - 1, 0);
+    QString line = Printable(text);
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.size() > room ? line.left(room) : line;
+}
+
+void ShowProgress(const QString& text) {
+    if (!ProgressTerminal())
+        return;
+    std::fprintf(stderr, "\r\033[K%s", ProgressText(text, TerminalColumns()).toUtf8().constData());
+    std::fflush(stderr);
+    progressOnScreen = true;
+}
+
+void ClearProgress() {
+    if (!progressOnScreen)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    progressOnScreen = false;
+}
+
+void PrintNote(const QString& text) {
+    if (!progressAllowed)
+        return;
+    ClearProgress();
+    PrintError(text);
+}
+
+void PrintMeterAnswering(bool answering) {
+    ClearProgress();
+    PrintError(answering ? QStringLiteral("the meter answers again")
+                         : QStringLiteral("the meter stopped answering"));
 }

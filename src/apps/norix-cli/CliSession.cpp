@@ -70,6 +70,8 @@ CliSession::CliSession(const CliArguments& arguments)
     // Nobody is there to answer the question; a "NaN" reply reads as the windows read it then.
     app->run.NanDetectDisabled = true;
     app->link.ChecksumDisabled = arguments.noChecksum;
+    if (arguments.timeoutMs)
+        app->link.ReplyTimeoutMs = *arguments.timeoutMs;
     FillUnitTablesAndDictionary(app->unitTables, app->parameterTables);
 }
 
@@ -86,8 +88,13 @@ QString CliSession::DevicePath() const {
 }
 
 int CliSession::OpenTranscript() {
-    if (arguments.transcript.isEmpty() || app->link.transcript)
+    if (app->link.transcript)
         return ExitDone;
+    if (arguments.transcript.isEmpty()) {
+        if (arguments.verbose && transcript.Open(stderr))
+            app->link.transcript = &transcript;
+        return ExitDone;
+    }
     if (!transcript.Open(arguments.transcript)) {
         PrintError(QStringLiteral("the transcript ") + arguments.transcript +
                    QStringLiteral(" cannot be written: ") + transcript.ErrorText());
@@ -187,6 +194,7 @@ int CliSession::Connect() {
     }
     port.SetHandshakingOff();
     port.SetRtsOff();
+    RecordDevice(app->link, PortName(portNumber));
 
     if (byHand) {
         if (!MeterAnswers(app->Link())) {

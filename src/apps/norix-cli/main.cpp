@@ -2,6 +2,8 @@
 // the windows, through the same settings store and installation file.
 #include "apps/norix-cli/CliArguments.h"
 #include "apps/norix-cli/CliCommands.h"
+#include "apps/norix-cli/CliHelp.h"
+#include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
 #include "apps/norix-cli/StopSignals.h"
 #include "core/platform/AppInfo.h"
@@ -48,8 +50,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(VersionText());
 
     const CliArguments arguments = ParseCliArguments(QCoreApplication::arguments().mid(1));
-    if (arguments.help) {
-        PrintOut(CliHelpText());
+    const bool helpCommand = arguments.command == QLatin1String("help") && arguments.error.isEmpty();
+    if (arguments.help || helpCommand) {
+        const QString name = helpCommand && !arguments.operands.isEmpty() ? arguments.operands.first()
+                             : helpCommand                                ? QString()
+                                                                          : arguments.command;
+        const CliCommandHelp* command = CliCommandHelpFor(name);
+        PrintOut(command && name != QLatin1String("help") ? CliCommandHelpText(*command) : CliHelpText());
         return CheckedOutput(ExitDone);
     }
     if (arguments.version) {
@@ -58,12 +65,20 @@ int main(int argc, char* argv[]) {
     }
     if (!arguments.error.isEmpty()) {
         PrintError(arguments.error);
-        std::fputs("Try 'norix-cli --help'.\n", stderr);
+        std::fputs(
+            arguments.command.isEmpty() || !CliCommandHelpFor(arguments.command)
+                ? "Try 'norix-cli --help'.\n"
+                : QStringLiteral("Try 'norix-cli %1 --help'.\n").arg(arguments.command).toUtf8().constData(),
+            stderr);
         return ExitUsage;
     }
 
+    SetProgressShown(!arguments.quiet);
     CliSession session(arguments);
     const int code = RunCommand(session);
     session.LockMeter();
+    if (code != ExitDone && !arguments.noChecksum && session.App().link.RepliesWithoutChecksum > 0)
+        PrintError(QStringLiteral(
+            "replies came without a valid checksum; if the meter sends none, try --no-checksum"));
     return CheckedOutput(code);
 }

@@ -35,6 +35,7 @@ AlarmPanel DecodeStatusReply(const QString& reply, bool read) {
     }
     if (reply == QLatin1String("R 106 0") || reply.contains(QLatin1String("None"))) {
         panel.lines << QStringLiteral("No alarms");
+        panel.none = true;
         return panel;
     }
     const QString value = reply.mid(5);
@@ -48,6 +49,7 @@ AlarmPanel DecodeStatusReply(const QString& reply, bool read) {
     if (word == 0) {
         // "R 106 00", "R 106 0.0": no bit set is no alarm, however the meter writes it.
         panel.lines << QStringLiteral("No alarms");
+        panel.none = true;
         return panel;
     }
     for (int bit = 0; bit < static_cast<int>(BitTexts.size()); ++bit)

@@ -9,5 +9,6 @@
 struct AlarmPanel {
     QStringList lines;       // at most four, from the top
     bool keepOthers = false; // the status read failed: lines 2 to 4 keep their texts
+    bool none = false;       // the meter reports no alarm: the one line says so
 };
 AlarmPanel DecodeStatusReply(const QString& reply, bool read);

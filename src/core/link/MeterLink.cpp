@@ -30,6 +30,8 @@ bool MeterLink::Transact(const QString& request, QString& reply) {
                 state.LinkBusy = false;
                 return true;
             }
+            if (!state.ChecksumDisabled && ReplyWithoutChecksum(request, *parameter))
+                ++state.RepliesWithoutChecksum;
         }
         TimedWait(RetryPauseMs);
     }
@@ -47,7 +49,7 @@ bool MeterLink::TransactAndSettle(const QString& request, QString& reply) {
 
 void MeterLink::SendRequest(const QString& request) {
     Timer1.stop();
-    Timer1.setInterval(ReplyTimeoutMs);
+    Timer1.setInterval(state.ReplyTimeoutMs);
     Timer1.start();
     state.ReplyComplete = false;
     state.RxBuffer.clear();
@@ -59,6 +61,12 @@ void MeterLink::SendRequest(const QString& request) {
     const QString frame = state.ChecksumDisabled ? request : request + ComputeChecksum(request);
     RecordSent(state, frame);
     port.Write(frame);
+}
+
+bool MeterLink::ReplyWithoutChecksum(const QString& request, int parameter) const {
+    // The reply's line came, ended by its CR, and the checksum after it never did.
+    const qsizetype cr = state.RxBuffer.indexOf(QLatin1Char('\r'));
+    return cr > 0 && ReplyAnswersRequest(state.RxBuffer.left(cr), request, parameter);
 }
 
 bool MeterLink::AwaitReply(QString& reply) {

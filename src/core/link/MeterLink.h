@@ -33,13 +33,15 @@ public:
     SerialPort& Port() { return port; }
     LinkState& State() { return state; }
 
-    static constexpr int ReplyTimeoutMs = 100;
+    static constexpr int ReplyTimeoutMs = 100; // the default of LinkState::ReplyTimeoutMs
     static constexpr int Attempts = 4;
     static constexpr int RetryPauseMs = 10;
     static constexpr int SettleWaitMs = 100;
 
 private:
     void OnReceived();
+    // The reply waited for ended with its line and no checksum, and the line answers the request.
+    bool ReplyWithoutChecksum(const QString& request, int parameter) const;
 
     LinkState& state;
     SerialPort& port;

@@ -14,12 +14,27 @@ bool LinkTranscript::Open(const QString& path) {
     return true;
 }
 
+bool LinkTranscript::Open(FILE* stream) {
+    if (!file.open(stream, QIODevice::WriteOnly))
+        return false;
+    clock.start();
+    return true;
+}
+
 void LinkTranscript::Record(bool sent, const QString& frame) {
     if (!file.isOpen())
         return;
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     file.write(TranscriptLine(seconds, sent, frame).toLatin1() + '\n');
     // Each line reaches the disk at once: the transcript is for links that misbehave.
+    file.flush();
+}
+
+void LinkTranscript::RecordDevice(const QString& device) {
+    if (!file.isOpen())
+        return;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    file.write(TranscriptDeviceLine(seconds, device).toLatin1() + '\n');
     file.flush();
 }
 
@@ -48,10 +63,12 @@ QString WithoutPassword(const QString& frame) {
 }
 } // namespace
 
-QString TranscriptLine(double seconds, bool sent, const QString& frame) {
-    QString text =
-        QString::number(seconds, 'f', 3) + (sent ? QStringLiteral(" TX ") : QStringLiteral(" RX "));
-    for (const QChar c : WithoutPassword(frame)) {
+namespace {
+
+// Control and non-ASCII bytes as escapes, so one frame stays one line.
+QString Escaped(const QString& bytes) {
+    QString text;
+    for (const QChar c : bytes) {
         const char16_t code = c.unicode();
         if (code == '\r')
             text += QStringLiteral("\\r");
@@ -68,7 +85,23 @@ QString TranscriptLine(double seconds, bool sent, const QString& frame) {
     return text;
 }
 
+} // namespace
+
+QString TranscriptLine(double seconds, bool sent, const QString& frame) {
+    return QString::number(seconds, 'f', 3) + (sent ? QStringLiteral(" TX ") : QStringLiteral(" RX ")) +
+           Escaped(WithoutPassword(frame));
+}
+
+QString TranscriptDeviceLine(double seconds, const QString& device) {
+    return QString::number(seconds, 'f', 3) + QStringLiteral(" -- ") + Escaped(device);
+}
+
 void RecordSent(LinkState& state, const QString& frame) {
     if (state.transcript)
         state.transcript->Record(true, frame);
+}
+
+void RecordDevice(LinkState& state, const QString& device) {
+    if (state.transcript)
+        state.transcript->RecordDevice(device);
 }

@@ -1,0 +1,191 @@
+#include "apps/norix-cli/CliHelp.h"
+
+#include <algorithm>
+
+namespace {
+
+QString Indented(const QString& lines, int by) {
+    QString text;
+    const QString pad(by, QLatin1Char(' '));
+    for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        text += pad + line + QLatin1Char('\n');
+    return text;
+}
+
+int EditDistance(const QString& a, const QString& b) {
+    std::vector<int> row(static_cast<std::size_t>(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[static_cast<std::size_t>(j)];
+            const int cost = a[i - 1].toLower() == b[j - 1].toLower() ? 0 : 1;
+            row[static_cast<std::size_t>(j)] =
+                std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + cost});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+const QString GlobalOptionsText = QStringLiteral(
+    "  --port N|DEVICE         a COM number (mapped as the windows map it), a device path or a\n"
+    "                          device name (ttyUSB0 for /dev/ttyUSB0); without it the port the\n"
+    "                          windows stored, which must answer (a busy or silent stored port is\n"
+    "                          exit status 3); only when no port is stored, the first port from\n"
+    "                          COM1 where a meter answers. norix-cli never changes the windows'\n"
+    "                          stored settings\n"
+    "  --no-checksum           frames without checksum\n"
+    "  --timeout MS            wait MS milliseconds for each reply (default 100; 1..60000), for a\n"
+    "                          slow meter or adapter\n"
+    "  --transcript FILE       append every frame sent and received, with a timestamp, and each\n"
+    "                          device opened or probed, to FILE\n"
+    "  --json                  data as JSON: numbers as numbers with their unit apart, times in\n"
+    "                          ISO 8601 with their offset, a value not read as null\n"
+    "  --password-stdin        read the access password from standard input; otherwise it is\n"
+    "                          asked on the terminal without echo\n"
+    "  -v, --verbose           every frame on standard error, as the transcript writes it\n"
+    "  -q, --quiet             no progress line and no notes on standard error (errors are\n"
+    "                          still written)\n"
+    "  -h, --help              show this help; COMMAND --help (or help COMMAND) shows that\n"
+    "                          command's options and examples\n"
+    "  -V, --version           show the version\n"
+    "  --                      ends the options: what follows is a command or an operand\n");
+
+const QString ExitStatusText = QStringLiteral(
+    "  0  done\n"
+    "  1  the meter or a procedure said no (no reply, a line not confirmed, CAL failed or\n"
+    "     stopped, a file that exists, a wrong password, a log not saved or with lost samples,\n"
+    "     standard output not written)\n"
+    "  2  wrong usage\n"
+    "  3  no port or no meter, or the meter lost during the command\n");
+
+} // namespace
+
+const std::vector<CliCommandHelp>& CliCommandHelps() {
+    static const std::vector<CliCommandHelp> commands{
+        {QStringLiteral("ports"), QStringLiteral("ports [--no-probe]"),
+         QStringLiteral("list the COM ports of this machine, their devices and stable\n"
+                        "/dev/serial/by-id names, and the model a meter answers to \"R 059\"\n"
+                        "(or \"no meter\", \"busy\" when another program holds the port);\n"
+                        "with --port only that port"),
+         QStringLiteral("--no-probe              list without asking the meters"),
+         QStringLiteral("norix-cli ports\nnorix-cli --json ports --no-probe")},
+        {QStringLiteral("read"), QStringLiteral("read P... [--raw]"),
+         QStringLiteral("read parameters by number or dictionary name, formatted with their units"),
+         QStringLiteral("--raw                   print the meter's reply"),
+         QStringLiteral("norix-cli --port 3 read 0 Gas_temp Total\nnorix-cli --port 3 --json read Flow")},
+        {QStringLiteral("watch"), QStringLiteral("watch [--every S] [--count N] [--csv]"),
+         QStringLiteral("the live readings (time, flow, temperature, total, elapsed time, alarms)\n"
+                        "every S seconds until Ctrl+C, or N times; --json and --csv give each\n"
+                        "number with its unit apart and the time in ISO 8601 with its offset, a\n"
+                        "value not read as null or an empty field (\"-\" in the text lines); the\n"
+                        "meter stopping and coming back are told on standard error"),
+         QStringLiteral("--every S               seconds between readings (default 0.5)\n"
+                        "--count N               stop after N readings\n"
+                        "--csv                   comma-separated lines with a header"),
+         QStringLiteral(
+             "norix-cli --port 3 watch --every 1 --csv\nnorix-cli --port 3 --json watch --count 1")},
+        {QStringLiteral("log"),
+         QStringLiteral("log --out FILE [--every S] [--for S] [--params NAME...] [--force]"),
+         QStringLiteral("the data logger: FILE.xlsx (workbook) or FILE.csv (text), saved every\n"
+                        "30 s; Ctrl+C, SIGTERM or SIGHUP stops and saves. Each sample reads the\n"
+                        "meter at its own time; a value not read is an empty cell, and a sample\n"
+                        "with one is lost"),
+         QStringLiteral("--out FILE              the workbook or text file\n"
+                        "--every S               whole seconds 1..32767 (default: the logger's\n"
+                        "                        stored interval)\n"
+                        "--for S                 log the samples of the first S seconds\n"
+                        "--params NAME...        the parameters logged (default: the logger's)\n"
+                        "--force                 replace an existing FILE"),
+         QStringLiteral(
+             "norix-cli --port 3 log --out run.xlsx --every 5 --for 3600 --params Flow Gas_temp Total")},
+        {QStringLiteral("config"),
+         QStringLiteral("config save FILE [--force]\nconfig recall FILE\nconfig recall --check FILE"),
+         QStringLiteral("save: the meter's configuration to FILE; a parameter the meter does not\n"
+                        "answer fails the save. recall: check FILE whole, then write it into the\n"
+                        "meter, each line confirmed by a read-back; prints every line that was\n"
+                        "not confirmed; Ctrl+C stops after the line being written. --check: the\n"
+                        "recall's check of FILE, without sending anything"),
+         QStringLiteral("--force                 save: replace an existing FILE\n"
+                        "--check                 recall: check the file only"),
+         QStringLiteral("norix-cli --port /dev/ttyUSB0 config save meter-0417.txt\n"
+                        "norix-cli --port 3 config recall meter-0417.txt\n"
+                        "norix-cli config recall --check meter-0417.txt")},
+        {QStringLiteral("cal"),
+         QStringLiteral("cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]"),
+         QStringLiteral("run the CAL check, append its record to the CAL log and print the\n"
+                        "verdict with the deviation, the limit and where the record went;\n"
+                        "Ctrl+C, SIGTERM or SIGHUP stops the meter's test, and nothing is\n"
+                        "recorded"),
+         QStringLiteral("--tag T                 the meter's tag in the record\n"
+                        "--by NAME               who performed the check\n"
+                        "--comment TEXT          the record's comment\n"
+                        "--certificate           then make the PDF certificate and print its path\n"
+                        "--force                 replace an existing certificate of the meter"),
+         QStringLiteral("norix-cli --port 3 cal --tag FT-101 --by \"A. Technician\" --certificate")},
+        {QStringLiteral("help"), QStringLiteral("help [COMMAND]"),
+         QStringLiteral("this help, or one command's"), QString(), QStringLiteral("norix-cli help log")},
+    };
+    return commands;
+}
+
+const CliCommandHelp* CliCommandHelpFor(const QString& name) {
+    for (const CliCommandHelp& command : CliCommandHelps())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+QString CliHelpText() {
+    QString text =
+        QStringLiteral("Usage: norix-cli [global options] COMMAND [options]\n"
+                       "\n"
+                       "Works on one Norix thermal mass flow meter over its serial port, without a "
+                       "display.\n"
+                       "\n"
+                       "Commands:\n");
+    for (const CliCommandHelp& command : CliCommandHelps()) {
+        text += Indented(command.synopsis, 2);
+        text += Indented(command.about, 26);
+    }
+    text += QStringLiteral("\nGlobal options:\n") + GlobalOptionsText;
+    text += QStringLiteral("\nExit status:\n") + ExitStatusText;
+    text +=
+        QStringLiteral("\nA command that sent the access password locks the meter again (\"S 24 ?\") before "
+                       "it ends,\nalso after Ctrl+C, SIGTERM or SIGHUP. 'norix-cli COMMAND --help' shows a "
+                       "command's\noptions and examples.\n");
+    return text;
+}
+
+QString CliCommandHelpText(const CliCommandHelp& command) {
+    QString text;
+    for (const QString& line : command.synopsis.split(QLatin1Char('\n')))
+        text += (text.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       ")) +
+                QStringLiteral("norix-cli [global options] ") + line + QLatin1Char('\n');
+    text += QLatin1Char('\n') + command.about + QLatin1Char('\n');
+    if (!command.options.isEmpty())
+        text += QStringLiteral("\nOptions:\n") + Indented(command.options, 2);
+    if (!command.examples.isEmpty())
+        text += QStringLiteral("\nExamples:\n") + Indented(command.examples, 2);
+    text += QStringLiteral("\nGlobal options and exit status: norix-cli --help\n");
+    return text;
+}
+
+QStringList CliCommandsNear(const QString& typed) {
+    std::vector<std::pair<int, QString>> near;
+    for (const CliCommandHelp& command : CliCommandHelps()) {
+        const int distance = EditDistance(typed, command.name);
+        // A prefix counts too: "conf" for "config".
+        if (distance <= 2 || (typed.size() >= 2 && command.name.startsWith(typed, Qt::CaseInsensitive)))
+            near.emplace_back(distance, command.name);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto& entry : near)
+        names << entry.second;
+    return names;
+}
