@@ -145,6 +145,10 @@ private slots:
         } else {
             QCOMPARE(CalRecords(), recordsBefore + 1);
             QCOMPARE(GetTabField(LastCalRecord(CalLog(), "NX104233"), 5), word);
+            // The text says what a service report needs: deviation, limit, unit, where the record went.
+            QVERIFY2(run.out.contains(QStringLiteral("deviation %1 %, limit %2 %").arg(deviation, limit)),
+                     qPrintable(run.out));
+            QVERIFY2(run.out.contains(QStringLiteral("record appended to ") + CalLog()), qPrintable(run.out));
         }
         if (fault > 0)
             QVERIFY(Contains(rig.Requests(), "S 57 174"));

@@ -139,6 +139,7 @@ int RunCal(CliSession& session) {
             result.insert(QStringLiteral("result"), outcome.verdict.ResultText);
             result.insert(QStringLiteral("deviation"), outcome.deviation);
             result.insert(QStringLiteral("limit"), outcome.limit);
+            result.insert(QStringLiteral("unit"), QStringLiteral("%"));
             result.insert(QStringLiteral("serialNumber"), outcome.serialNumber);
             result.insert(QStringLiteral("temperature"), outcome.temperature);
         }
@@ -147,8 +148,14 @@ int RunCal(CliSession& session) {
                           judged && certificateMade ? QJsonValue(pdf) : QJsonValue());
         PrintOut(JsonText(result) + QLatin1Char('\n'));
     } else if (judged) {
-        PrintOut(outcome.verdict.ResultText + QLatin1Char('\n'));
-        if (!outcome.recordWritten)
+        // The verdict, then what a service report needs from it: the meter's deviation against its
+        // own limit, both in percent, and where the record went.
+        PrintOut(outcome.verdict.ResultText + QLatin1Char('\n') +
+                 QStringLiteral("deviation %1 %, limit %2 %\n")
+                     .arg(PlainNumberText(outcome.deviation), PlainNumberText(outcome.limit)));
+        if (outcome.recordWritten)
+            PrintOut(QStringLiteral("record appended to ") + logFile + QLatin1Char('\n'));
+        else
             PrintError(QStringLiteral("the record could not be written to ") + logFile);
         if (arguments.certificate && certificateMade)
             PrintOut(pdf + QLatin1Char('\n'));
