@@ -12,6 +12,8 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
     static const QHash<QString, QSet<QString>> table{
         {QStringLiteral("ports"), {QStringLiteral("--no-probe")}},
         {QStringLiteral("read"), {QStringLiteral("--raw")}},
+        {QStringLiteral("show"), {}},
+        {QStringLiteral("params"), {}},
         {QStringLiteral("watch"), {QStringLiteral("--every"), QStringLiteral("--csv")}},
         {QStringLiteral("log"),
          {QStringLiteral("--out"), QStringLiteral("--every"), QStringLiteral("--for"),
@@ -174,14 +176,16 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
     if (command == QLatin1String("read") && parsed.operands.isEmpty())
         fail(QStringLiteral("read needs at least one parameter"));
     if ((command == QLatin1String("ports") || command == QLatin1String("watch") ||
-         command == QLatin1String("log") || command == QLatin1String("cal")) &&
+         command == QLatin1String("log") || command == QLatin1String("cal") ||
+         command == QLatin1String("show") || command == QLatin1String("params")) &&
         !parsed.operands.isEmpty())
         fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
     if (command == QLatin1String("log") && parsed.out.isEmpty())
         fail(QStringLiteral("log needs --out FILE"));
     if (command == QLatin1String("config")) {
-        if (parsed.subcommand != QLatin1String("save") && parsed.subcommand != QLatin1String("recall"))
-            fail(QStringLiteral("config needs save or recall"));
+        if (parsed.subcommand != QLatin1String("save") && parsed.subcommand != QLatin1String("recall") &&
+            parsed.subcommand != QLatin1String("diff"))
+            fail(QStringLiteral("config needs save, recall or diff"));
         else if (parsed.operands.size() != 1)
             fail(QStringLiteral("config ") + parsed.subcommand + QStringLiteral(" needs one FILE"));
         else if (parsed.check && parsed.subcommand != QLatin1String("recall"))
@@ -215,6 +219,11 @@ QString CliHelpText() {
         "                          with --port only that port\n"
         "  read P... [--raw]       read parameters by number or dictionary name, formatted with\n"
         "                          their units; --raw prints the meter's reply\n"
+        "  show                    the configuration screen's page, read in the screen's order:\n"
+        "                          one \"Label: value unit\" line per setting under its frame, \"-\"\n"
+        "                          for a value not read (exit status 1, the page still printed)\n"
+        "  params                  the parameter dictionary: number, name and unit kind, one\n"
+        "                          parameter a line, tab-separated; opens no port\n"
         "  watch [--every S] [--csv]\n"
         "                          the live readings (time, flow, temperature, total, elapsed time,\n"
         "                          alarms) every S seconds (default 0.5) until Ctrl+C; --json and\n"
@@ -237,6 +246,9 @@ QString CliHelpText() {
         "                          confirmed; Ctrl+C stops after the line being written\n"
         "  config recall --check FILE\n"
         "                          the recall's check of FILE, without sending anything\n"
+        "  config diff FILE        the meter against FILE, reading only: each setting that\n"
+        "                          differs, named, with the meter's and the file's value (as the\n"
+        "                          recall's read-back compares); exit status 0 same, 1 differ\n"
         "  cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]\n"
         "                          run the CAL check, append its record to the CAL log and print the\n"
         "                          verdict; --certificate then makes the PDF certificate and prints\n"
