@@ -95,6 +95,12 @@ private slots:
         QTest::newRow("reads unanswered")
             << QList<int>{29, 34, 0} << Values()
             << QStringList{"  Flow: -\n", "  Cutoff: -\n", "  Serial Nb.: -\n", "  Pipe ID: 2. In\n"} << 1;
+        QList<int> everything; // but the model the connection asks for
+        for (int parameter = 0; parameter <= 800; ++parameter)
+            if (parameter != 59)
+                everything << parameter;
+        QTest::newRow("meter gone") << everything << Values()
+                                    << QStringList{"  Flow: -\n", "  Gas: -\n", "  Password Level: -\n"} << 3;
     }
     void showPrintsThePage() {
         QFETCH(QList<int>, muted);
@@ -175,6 +181,10 @@ private slots:
         QTest::newRow("read unanswered")
             << QByteArray("R 102 100\r\nR 103 5\r\n") << QList<int>{103} << 1
             << "LoFloLmt (103): meter (no reply), file 5\n2 settings compared, 1 differ\n";
+        QTest::newRow("meter gone")
+            << QByteArray("R 102 100\r\nR 103 5\r\n") << QList<int>{102, 103} << 3
+            << "HiFloLmt (102): meter (no reply), file 100\n"
+               "LoFloLmt (103): meter (no reply), file 5\n2 settings compared, 2 differ\n";
     }
     void configDiff() {
         QFETCH(QByteArray, file);

@@ -95,6 +95,10 @@ int RunShow(CliSession& session) {
         }
         PrintOut(text);
     }
+    if (page.NoneRead()) {
+        PrintError(QStringLiteral("the meter stopped answering"));
+        return ExitNoMeter;
+    }
     if (!page.AllRead()) {
         PrintError(QStringLiteral("the meter did not answer every read"));
         return ExitRefused;
@@ -167,6 +171,10 @@ int RunConfigDiff(CliSession& session) {
                     .arg(result.compared)
                     .arg(result.differences.size());
         PrintOut(text);
+    }
+    if (result.NoneRead()) {
+        PrintError(QStringLiteral("the meter stopped answering"));
+        return ExitNoMeter;
     }
     return result.Same() ? ExitDone : ExitRefused;
 }

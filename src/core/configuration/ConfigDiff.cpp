@@ -6,7 +6,15 @@
 #include "core/tables/NumberText.h"
 #include "core/tables/ParameterDictionary.h"
 
+#include <algorithm>
 #include <optional>
+
+bool ConfigDiffResult::NoneRead() const {
+    return compared > 0 &&
+           std::none_of(differences.cbegin(), differences.cend(),
+                        [](const ConfigDifference& d) { return d.read; }) &&
+           differences.size() == compared;
+}
 
 ConfigDiffResult DiffConfigLines(AppState& app, const QStringList& lines, const QString& parameterList) {
     ConfigDiffResult result;

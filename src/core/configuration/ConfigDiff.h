@@ -24,6 +24,8 @@ struct ConfigDiffResult {
     int compared = 0;      // the lines read and compared
     QList<ConfigDifference> differences;
     bool Same() const { return check.Passed() && differences.isEmpty(); }
+    // Every read went unanswered: the meter is gone.
+    bool NoneRead() const;
 };
 
 // The file's lines checked as a recall checks them, then each line's parameter read with the

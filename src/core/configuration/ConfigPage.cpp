@@ -262,6 +262,10 @@ bool ConfigPage::AllRead() const {
     return std::all_of(entries.cbegin(), entries.cend(), [](const ConfigPageEntry& e) { return e.read; });
 }
 
+bool ConfigPage::NoneRead() const {
+    return std::none_of(entries.cbegin(), entries.cend(), [](const ConfigPageEntry& e) { return e.read; });
+}
+
 ConfigPage ReadConfigPage(AppState& app) {
     PageBuilder page(app);
     // The unit names come from the meter's unit codes, which the screen has read before it opens.

@@ -23,6 +23,7 @@ struct ConfigPageEntry {
 struct ConfigPage {
     QList<ConfigPageEntry> entries; // grouped by section, in the screen's order within each
     bool AllRead() const;
+    bool NoneRead() const; // the meter answered nothing: it is gone
 };
 
 // The unit codes, the process variables and alarms, every setting of the screen's full refresh and
