@@ -9,6 +9,7 @@
 #include "core/tables/UnitTables.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -69,7 +70,7 @@ public:
                 const std::function<QString(double)>& format,
                 double (*numberOf)(const QString&) = &ReplyNumber) {
         const QString reply = ReadSetting(app, parameter);
-        ConfigPageEntry entry = Entry(section, label, parameter, reply, unit);
+        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty(), unit);
         if (entry.read) {
             entry.number = numberOf(reply);
             entry.text = format(*entry.number);
@@ -83,7 +84,7 @@ public:
     // A text box: the value field as it came.
     QString Text(int section, const QString& label, int parameter) {
         const QString reply = ReadSetting(app, parameter);
-        ConfigPageEntry entry = Entry(section, label, parameter, reply, {});
+        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty(), {});
         entry.text = ReplyValueField(reply);
         Add(section, entry);
         return reply;
@@ -91,7 +92,7 @@ public:
     // A list: the entry at the position the reply gives; a position the list lacks shows the number.
     QString List(int section, const QString& label, int parameter, const QStringList& entries, bool code) {
         const QString reply = ReadSetting(app, parameter);
-        ConfigPageEntry entry = Entry(section, label, parameter, reply, {});
+        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty(), {});
         if (entry.read) {
             const int position =
                 code ? ReplyCode(reply) : static_cast<int>(RoundHalfEven(ReplyNumber(reply)));
@@ -104,13 +105,14 @@ public:
     }
     void Add(int section, const ConfigPageEntry& entry) { sections[section].append(entry); }
 
-    ConfigPageEntry Entry(int section, const QString& label, int parameter, const QString& reply,
+    // `read`: the meter answered.
+    ConfigPageEntry Entry(int section, const QString& label, int parameter, bool read,
                           const QString& unit) const {
         ConfigPageEntry entry;
         entry.section = SectionTitle(section);
         entry.label = label;
         entry.parameter = parameter;
-        entry.read = !reply.isEmpty();
+        entry.read = read;
         entry.unit = unit;
         return entry;
     }
@@ -137,12 +139,10 @@ void ReadProcessVariables(AppState& app, PageBuilder& page) {
     page.Number(ProcessVariables, QStringLiteral("CSV"), 15, QStringLiteral("V"), Pattern("0.00000"));
 
     const DisplayReading elapsed = ReadParameterDisplay(app, 21, ElapsedTimeChannel);
-    ConfigPageEntry entry =
-        page.Entry(ProcessVariables, QStringLiteral("Elapsed Time"), 21,
-                   elapsed.reading.answered ? QStringLiteral("R") : QString(), QStringLiteral("Hrs"));
+    ConfigPageEntry entry = page.Entry(ProcessVariables, QStringLiteral("Elapsed Time"), 21,
+                                       elapsed.reading.value.has_value(), QStringLiteral("Hrs"));
     entry.text = elapsed.reading.value ? elapsed.text.trimmed() : QString();
     entry.number = elapsed.reading.value;
-    entry.read = elapsed.reading.value.has_value();
     page.Add(ProcessVariables, entry);
 
     page.Number(ProcessVariables, QStringLiteral("Massflow"), 7, QStringLiteral("Kg/Hr"), Pattern("0.##"));
@@ -151,7 +151,7 @@ void ReadProcessVariables(AppState& app, PageBuilder& page) {
 
     // A total the meter cannot give as a number is shown as it came.
     const QString totalReply = ReadSetting(app, 20);
-    entry = page.Entry(ProcessVariables, QStringLiteral("Total"), 20, totalReply, {});
+    entry = page.Entry(ProcessVariables, QStringLiteral("Total"), 20, !totalReply.isEmpty(), {});
     const QString total = ReplyValueField(totalReply);
     if (entry.read && IsNumericText(total)) {
         entry.number = ValueOfText(total);
@@ -168,7 +168,7 @@ void ReadProcessVariables(AppState& app, PageBuilder& page) {
 
     const QString alarmReply = ReadSetting(app, 106);
     const ConfigAlarmList alarms = DecodeConfigAlarms(alarmReply, !alarmReply.isEmpty());
-    entry = page.Entry(CurrentAlarms, QStringLiteral("Alarms"), 106, alarmReply, {});
+    entry = page.Entry(CurrentAlarms, QStringLiteral("Alarms"), 106, !alarmReply.isEmpty(), {});
     if (alarms.word)
         entry.number = *alarms.word;
     entry.text = entry.read ? alarms.lines.join(QStringLiteral("; ")) : QString();
@@ -226,7 +226,8 @@ void ReadSettings(AppState& app, PageBuilder& page) {
     const QString firmware = page.Text(Meter, QStringLiteral("Firmware Version"), 23);
     // Never the password itself: one mask character per character, as the screen shows it.
     const QString passwordReply = ReadSetting(app, 42);
-    ConfigPageEntry password = page.Entry(Meter, QStringLiteral("Password"), 42, passwordReply, {});
+    ConfigPageEntry password =
+        page.Entry(Meter, QStringLiteral("Password"), 42, !passwordReply.isEmpty(), {});
     password.text = MaskedText(ReplyValueField(passwordReply));
     page.Add(Meter, password);
 
@@ -236,7 +237,7 @@ void ReadSettings(AppState& app, PageBuilder& page) {
                                   : v >= 0           ? ValueOfText(firmware.mid(v + 1))
                                                      : ValueOfText(firmware);
     const QString gasReply = ReadSetting(app, 28);
-    ConfigPageEntry gas = page.Entry(Gas, QStringLiteral("Gas"), 28, gasReply, {});
+    ConfigPageEntry gas = page.Entry(Gas, QStringLiteral("Gas"), 28, !gasReply.isEmpty(), {});
     const int gasCode = static_cast<int>(RoundHalfEven(ReplyNumber(gasReply)));
     if (gas.read) {
         gas.number = gasCode;
@@ -278,8 +279,8 @@ ConfigPage ReadConfigPage(AppState& app) {
     }};
     const std::array<int, 3> unitParameters{22, 38, 36};
     for (std::size_t i = 0; i < unitEntries.size(); ++i) {
-        ConfigPageEntry entry = page.Entry(UnitSelect, QLatin1String(unitEntries[i].first), unitParameters[i],
-                                           unitsRead ? QStringLiteral("R") : QString(), {});
+        ConfigPageEntry entry =
+            page.Entry(UnitSelect, QLatin1String(unitEntries[i].first), unitParameters[i], unitsRead, {});
         entry.text = unitsRead ? unitEntries[i].second : QString();
         page.Add(UnitSelect, entry);
     }
@@ -288,7 +289,8 @@ ConfigPage ReadConfigPage(AppState& app) {
     ReadSettings(app, page);
 
     const QString levelReply = ReadSetting(app, 17);
-    ConfigPageEntry level = page.Entry(Meter, QStringLiteral("Password Level"), 17, levelReply, {});
+    ConfigPageEntry level =
+        page.Entry(Meter, QStringLiteral("Password Level"), 17, !levelReply.isEmpty(), {});
     if (level.read) {
         level.number = static_cast<double>(RoundHalfEven(ReplyNumber(levelReply)));
         level.text = FormatNumber(*level.number, QStringLiteral("0"));
