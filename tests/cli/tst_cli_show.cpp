@@ -147,6 +147,16 @@ private slots:
         QVERIFY(!run.out.contains("9753"));
     }
 
+    // show reads the meter's user password as the screen does: never in clear in a transcript either.
+    void showKeepsThePasswordOutOfTheTranscript() {
+        const QString transcript = Path("show-transcript.log");
+        const CliRun run = cliRig.Cli({"show", "--port", "5", "--transcript", transcript});
+        QCOMPARE(run.exitCode, 0);
+        const QString frames = CliRig::ReadFile(transcript);
+        QVERIFY(frames.contains("R 042"));
+        QVERIFY(!frames.contains("9753"));
+    }
+
     // The dictionary with no meter and no port: a port that cannot be opened changes nothing.
     void paramsListsTheDictionary() {
         const CliRun run = cliRig.Cli({"params", "--port", "/dev/null-no-such"});
