@@ -6,6 +6,17 @@ _norix_cli_files() {
     mapfile -t COMPREPLY < <(compgen -f -- "$1")
 }
 
+# Parameter names for read, from the dictionary norix-cli carries; a name with a blank comes
+# back escaped, as one word.
+_norix_cli_parameters() {
+    local names name
+    names=$(norix-cli params 2>/dev/null | cut -f2)
+    COMPREPLY=()
+    while IFS= read -r name; do
+        [[ -n $name ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    done < <(IFS=$'\n' compgen -W "$names" -- "$1")
+}
+
 # Serial devices for --port: the by-id names first, then the plain device nodes.
 _norix_cli_ports() {
     local devices=() path
@@ -62,22 +73,30 @@ _norix_cli() {
     case $command in
         "")
             if [[ $cur != -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W "ports read watch log config cal help" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "ports read show params watch log config cal help" -- "$cur")
                 return
             fi
             ;;
         ports) options="--no-probe" ;;
-        read) options="--raw" ;;
+        read)
+            options="--raw"
+            if [[ $cur != -* ]]; then
+                _norix_cli_parameters "$cur"
+                return
+            fi
+            ;;
         watch) options="--every --count --csv" ;;
         log) options="--out --every --for --params --force" ;;
         config)
             if [[ -z $action ]]; then
                 if [[ $cur != -* ]]; then
-                    mapfile -t COMPREPLY < <(compgen -W "save recall" -- "$cur")
+                    mapfile -t COMPREPLY < <(compgen -W "save recall diff" -- "$cur")
                     return
                 fi
             elif [[ $action == recall ]]; then
                 options="--check"
+            elif [[ $action == diff ]]; then
+                options=""
             else
                 options="--force"
             fi
@@ -89,7 +108,7 @@ _norix_cli() {
         cal) options="--tag --by --comment --certificate --force" ;;
         help)
             if [[ $cur != -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W "ports read watch log config cal" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "ports read show params watch log config cal" -- "$cur")
                 return
             fi
             ;;

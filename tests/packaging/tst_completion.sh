@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The norix-cli completion offers the right words where a technician presses Tab.
-# Usage: tst_completion.sh <completion file>
+# Usage: tst_completion.sh <completion file> <norix-cli>
 set -u
 source "$1" || exit 1
+# Parameter names come from the norix-cli under test.
+PATH="$(dirname "$2"):$PATH"
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
+export HOME=$PWD/home
 touch meter1.cfg meter2.cfg
 
 failures=0
@@ -24,7 +27,7 @@ expect() {
     fi
 }
 
-expect "norix-cli " "cal config help log ports read watch"
+expect "norix-cli " "cal config help log params ports read show watch"
 expect "norix-cli c" "cal config"
 expect "norix-cli --port 3 r" "read"
 expect "norix-cli --transcript t.log w" "watch"
@@ -37,7 +40,17 @@ expect "norix-cli help w" "watch"
 expect "norix-cli log --out run.xlsx --f" "--for --force"
 expect "norix-cli log --every " ""
 expect "norix-cli log --p" "--params --password-stdin --port"
-expect "norix-cli config " "recall save"
+expect "norix-cli config " "diff recall save"
+expect "norix-cli config diff me" "meter1.cfg meter2.cfg"
+expect "norix-cli config diff --" "--help --json --no-checksum --password-stdin --port --quiet --timeout --transcript --verbose --version"
+expect "norix-cli read Flo_" "Flo_20ma_cnt Flo_4ma_cnt"
+expect "norix-cli --port 3 read 0 Dsp" "Dsp ComCheck"
+# A name with a blank is one word on the command line.
+if [[ ${COMPREPLY[*]} != 'Dsp\ ComCheck' ]]; then
+    echo "FAIL: 'Dsp ComCheck' completed to '${COMPREPLY[*]}'"
+    failures=$((failures + 1))
+fi
+expect "norix-cli show --" "--help --json --no-checksum --password-stdin --port --quiet --timeout --transcript --verbose --version"
 expect "norix-cli config recall --c" "--check"
 expect "norix-cli config save --c" ""
 expect "norix-cli config save --f" "--force"

@@ -16,6 +16,8 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
     static const QHash<QString, QSet<QString>> table{
         {QStringLiteral("ports"), {QStringLiteral("--no-probe")}},
         {QStringLiteral("read"), {QStringLiteral("--raw")}},
+        {QStringLiteral("show"), {}},
+        {QStringLiteral("params"), {}},
         {QStringLiteral("watch"),
          {QStringLiteral("--every"), QStringLiteral("--count"), QStringLiteral("--csv")}},
         {QStringLiteral("log"),
@@ -236,14 +238,16 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
     if (command == QLatin1String("read") && parsed.operands.isEmpty())
         fail(QStringLiteral("read needs at least one parameter"));
     if ((command == QLatin1String("ports") || command == QLatin1String("watch") ||
-         command == QLatin1String("log") || command == QLatin1String("cal")) &&
+         command == QLatin1String("log") || command == QLatin1String("cal") ||
+         command == QLatin1String("show") || command == QLatin1String("params")) &&
         !parsed.operands.isEmpty())
         fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
     if (command == QLatin1String("log") && parsed.out.isEmpty())
         fail(QStringLiteral("log needs --out FILE"));
     if (command == QLatin1String("config")) {
-        if (parsed.subcommand != QLatin1String("save") && parsed.subcommand != QLatin1String("recall"))
-            fail(QStringLiteral("config needs save or recall"));
+        if (parsed.subcommand != QLatin1String("save") && parsed.subcommand != QLatin1String("recall") &&
+            parsed.subcommand != QLatin1String("diff"))
+            fail(QStringLiteral("config needs save, recall or diff"));
         else if (parsed.operands.size() != 1)
             fail(QStringLiteral("config ") + parsed.subcommand + QStringLiteral(" needs one FILE"));
         else if (parsed.check && parsed.subcommand != QLatin1String("recall"))

@@ -21,8 +21,9 @@ inline constexpr qint64 MaxDurationSeconds = 10'000'000;
 inline constexpr int MaxTimeoutMs = 60'000;
 
 struct CliArguments {
-    QString command;    // "ports", "read", "watch", "log", "config", "cal"; empty with --help/--version
-    QString subcommand; // config: "save" or "recall"
+    QString command;    // "ports", "read", "show", "params", "watch", "log", "config", "cal"; empty with
+                        // --help/--version
+    QString subcommand; // config: "save", "recall" or "diff"
     QStringList operands;
 
     // Global options.

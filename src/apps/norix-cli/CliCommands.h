@@ -9,3 +9,6 @@ int RunWatch(CliSession& session);
 int RunLog(CliSession& session);
 int RunConfig(CliSession& session);
 int RunCal(CliSession& session);
+int RunShow(CliSession& session);
+int RunParams(CliSession& session);
+int RunConfigDiff(CliSession& session);

@@ -77,6 +77,16 @@ const std::vector<CliCommandHelp>& CliCommandHelps() {
          QStringLiteral("read parameters by number or dictionary name, formatted with their units"),
          QStringLiteral("--raw                   print the meter's reply"),
          QStringLiteral("norix-cli --port 3 read 0 Gas_temp Total\nnorix-cli --port 3 --json read Flow")},
+        {QStringLiteral("show"), QStringLiteral("show"),
+         QStringLiteral("the configuration screen's page, read in the screen's order: one\n"
+                        "\"Label: value unit\" line per setting under its frame, \"-\" for a value\n"
+                        "not read (exit status 1, the page still printed); --json gives each\n"
+                        "number as a number with its unit apart"),
+         QString(), QStringLiteral("norix-cli --port 3 show\nnorix-cli --port 3 --json show")},
+        {QStringLiteral("params"), QStringLiteral("params"),
+         QStringLiteral("the parameter dictionary: number, name and unit kind, one parameter a\n"
+                        "line, tab-separated; opens no port"),
+         QString(), QStringLiteral("norix-cli params\nnorix-cli --json params")},
         {QStringLiteral("watch"), QStringLiteral("watch [--every S] [--count N] [--csv]"),
          QStringLiteral("the live readings (time, flow, temperature, total, elapsed time, alarms)\n"
                         "every S seconds until Ctrl+C, or N times; --json and --csv give each\n"
@@ -103,17 +113,22 @@ const std::vector<CliCommandHelp>& CliCommandHelps() {
          QStringLiteral(
              "norix-cli --port 3 log --out run.xlsx --every 5 --for 3600 --params Flow Gas_temp Total")},
         {QStringLiteral("config"),
-         QStringLiteral("config save FILE [--force]\nconfig recall FILE\nconfig recall --check FILE"),
+         QStringLiteral("config save FILE [--force]\nconfig recall FILE\nconfig recall --check FILE\n"
+                        "config diff FILE"),
          QStringLiteral("save: the meter's configuration to FILE; a parameter the meter does not\n"
                         "answer fails the save. recall: check FILE whole, then write it into the\n"
                         "meter, each line confirmed by a read-back; prints every line that was\n"
                         "not confirmed; Ctrl+C stops after the line being written. --check: the\n"
-                        "recall's check of FILE, without sending anything"),
+                        "recall's check of FILE, without sending anything. diff: the meter against\n"
+                        "FILE, reading only: each setting that differs, named, with the meter's\n"
+                        "and the file's value (as the recall's read-back compares); exit status\n"
+                        "0 same, 1 differ: the as-found / as-left record of a service report"),
          QStringLiteral("--force                 save: replace an existing FILE\n"
                         "--check                 recall: check the file only"),
          QStringLiteral("norix-cli --port /dev/ttyUSB0 config save meter-0417.txt\n"
                         "norix-cli --port 3 config recall meter-0417.txt\n"
-                        "norix-cli config recall --check meter-0417.txt")},
+                        "norix-cli config recall --check meter-0417.txt\n"
+                        "norix-cli --port 3 config diff meter-0417.txt")},
         {QStringLiteral("cal"),
          QStringLiteral("cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]"),
          QStringLiteral("run the CAL check, append its record to the CAL log and print the\n"

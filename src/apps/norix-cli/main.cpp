@@ -25,7 +25,12 @@ int RunCommand(CliSession& session) {
     if (command == QLatin1String("log"))
         return RunLog(session);
     if (command == QLatin1String("config"))
-        return RunConfig(session);
+        return session.arguments.subcommand == QLatin1String("diff") ? RunConfigDiff(session)
+                                                                     : RunConfig(session);
+    if (command == QLatin1String("show"))
+        return RunShow(session);
+    if (command == QLatin1String("params"))
+        return RunParams(session);
     return RunCal(session);
 }
 

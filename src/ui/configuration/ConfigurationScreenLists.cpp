@@ -5,6 +5,7 @@
 #include "core/app/AppState.h"
 #include "core/app/TypedReads.h"
 #include "core/configuration/ConfigListRequests.h"
+#include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/link/MeterLink.h"
@@ -33,24 +34,22 @@ void ConfigurationScreen::FillLists() {
     Fill(Combo_temp_unit, {"Deg F", "Deg C"});
     Fill(Combo_press_unit, {"mmHG", "PSIA", "Bara"});
 
-    const QStringList lineEntries{"Flow", "Total", "Elapsed Time", "Temperature", "Alarm"};
+    // The same entries as the page norix-cli prints.
     for (QComboBox* list : {Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2})
-        Fill(list, lineEntries);
-    Fill(Combo_dsp_alt, {"Alternate = Off", "Alternate = On"});
+        Fill(list, DisplayLineEntries());
+    Fill(Combo_dsp_alt, DisplayAlternateEntries());
 
-    Fill(Combo_420_data_select, {"Flow", "Temp"});
+    Fill(Combo_420_data_select, MilliampDataEntries());
     Combo_420_data_select->setPlaceholderText(QStringLiteral("Data Select"));
-    Fill(Combo_namur, {"Not used", "3.6 mA", "21 mA"});
+    Fill(Combo_namur, FaultActionEntries());
     Combo_namur->setPlaceholderText(QStringLiteral("Not used"));
-    Fill(cmbOutputSelect, {"None", "Frequency Output", "High Flow Alarm", "Low Flow Alarm",
-                           "High Temperature Alarm", "Low Temperature Alarm"});
+    Fill(cmbOutputSelect, OutputSelectEntries());
     Fill(cmbFrequencyOutput, {"Max Flow & Max Frequency", "Pulses per Unit", "Units per Pulses"});
     cmbFrequencyOutputApply(-1);
 
     // The item value chooses the gas code (methane, air, digester mix).
-    Combo_gas_select->addItem(QStringLiteral("Methane"), 0);
-    Combo_gas_select->addItem(QStringLiteral("Air"), 1);
-    Combo_gas_select->addItem(QStringLiteral("Digester Mix"), 2);
+    for (int item = 0; item < GasEntries().size(); ++item)
+        Combo_gas_select->addItem(GasEntries()[item], item);
     Combo_gas_select->setCurrentIndex(-1);
 }
 
