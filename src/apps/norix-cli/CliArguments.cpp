@@ -17,6 +17,7 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
          {QStringLiteral("--out"), QStringLiteral("--every"), QStringLiteral("--for"),
           QStringLiteral("--params"), QStringLiteral("--force")}},
         {QStringLiteral("config"), {QStringLiteral("--check"), QStringLiteral("--force")}},
+        {QStringLiteral("set"), {}},
         {QStringLiteral("cal"),
          {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
           QStringLiteral("--certificate"), QStringLiteral("--force")}},
@@ -189,6 +190,8 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
         else if (parsed.force && parsed.subcommand != QLatin1String("save"))
             fail(QStringLiteral("--force goes with config save only"));
     }
+    if (command == QLatin1String("set") && (parsed.operands.isEmpty() || parsed.operands.size() % 2 != 0))
+        fail(QStringLiteral("set needs NAME VALUE pairs"));
     for (const QString& text : {parsed.tag, parsed.performedBy, parsed.comment})
         if (!TypedTextAcceptable(text))
             fail(QStringLiteral("a typed value carries a line end or a character outside Latin-1"));
@@ -237,6 +240,14 @@ QString CliHelpText() {
         "                          confirmed; Ctrl+C stops after the line being written\n"
         "  config recall --check FILE\n"
         "                          the recall's check of FILE, without sending anything\n"
+        "  set NAME VALUE [NAME VALUE ...]\n"
+        "                          the configuration page's settings by its label (\"Cutoff\",\n"
+        "                          \"High Flow Limit\"), dictionary name or number; a list's VALUE is\n"
+        "                          its entry (\"SCFM\", \"Methane\"); the meter password's VALUE is -\n"
+        "                          and it is asked (--password-stdin: the line after the access\n"
+        "                          password). Every pair is checked before anything is sent; each\n"
+        "                          setting is printed as the meter reads it back, and one the meter\n"
+        "                          did not confirm is exit status 1\n"
         "  cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]\n"
         "                          run the CAL check, append its record to the CAL log and print the\n"
         "                          verdict; --certificate then makes the PDF certificate and prints\n"
@@ -254,7 +265,8 @@ QString CliHelpText() {
         "  --transcript FILE       append every frame sent and received, with a timestamp, to FILE\n"
         "  --json                  data as JSON\n"
         "  --password-stdin        read the access password from standard input; otherwise it is\n"
-        "                          asked on the terminal without echo (log, config and cal need it)\n"
+        "                          asked on the terminal without echo (log, config, set and\n"
+        "                          cal need it)\n"
         "  -h, --help              show this help\n"
         "  --version               show the version\n"
         "\n"

@@ -8,4 +8,5 @@ int RunRead(CliSession& session);
 int RunWatch(CliSession& session);
 int RunLog(CliSession& session);
 int RunConfig(CliSession& session);
+int RunSet(CliSession& session);
 int RunCal(CliSession& session);

@@ -24,6 +24,8 @@ int RunCommand(CliSession& session) {
         return RunLog(session);
     if (command == QLatin1String("config"))
         return RunConfig(session);
+    if (command == QLatin1String("set"))
+        return RunSet(session);
     return RunCal(session);
 }
 
