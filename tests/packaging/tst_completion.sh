@@ -27,7 +27,7 @@ expect() {
     fi
 }
 
-expect "norix-cli " "cal config help log params ports read show watch"
+expect "norix-cli " "cal config help log params ports read set show watch"
 expect "norix-cli c" "cal config"
 expect "norix-cli --port 3 r" "read"
 expect "norix-cli --transcript t.log w" "watch"

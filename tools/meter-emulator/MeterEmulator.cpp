@@ -251,8 +251,9 @@ void MeterEmulator::Impl::handleFrame(const FrameReader::Frame& frame, SteadyClo
         return;
 
     auto meterTime = meterNow();
-    std::string value = request->letter == 'R' ? model.read(request->number, meterTime)
-                                               : model.set(request->number, request->value, meterTime);
+    const bool read = request->letter == 'R' || faults.keptParameters.count(request->number);
+    std::string value =
+        read ? model.read(request->number, meterTime) : model.set(request->number, request->value, meterTime);
     if (faults.nanParameters.count(request->number))
         value = "NaN";
     std::string reply = FormatReply(request->letter, request->number, value, !checksumless);

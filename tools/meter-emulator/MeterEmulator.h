@@ -23,6 +23,7 @@ struct Faults {
     std::set<int> nanParameters;   // replies for these carry the value "NaN"
     std::set<int> mutedParameters; // requests for these are left unanswered (and not carried out)
     std::set<int> junkParameters;  // replies for these are always preceded by junk bytes
+    std::set<int> keptParameters;  // sets of these are answered but change nothing (a value refused)
     int splitPauseMs = 10;         // the pause inside a split reply
 };
 

@@ -35,6 +35,7 @@ Options:
   --nan P[,P...]         these parameters answer NaN
   --mute P[,P...]        requests for these parameters get no answer
   --junk-param P[,P...]  replies for these parameters always come after junk bytes
+  --keep P[,P...]        sets of these parameters are answered but change nothing
   --password PWD:LEVEL   access password and its level (repeatable; replaces the default table)
   --cal-seconds N        length of the CAL countdown (parameter 268)
   --transcript FILE      append every frame to FILE
@@ -131,12 +132,14 @@ bool Parse(int argc, char** argv, CommandLine& line, std::string& message) {
                 line.options.calSeconds = static_cast<int>(*number);
             else
                 line.options.seed = static_cast<std::uint32_t>(*number);
-        } else if (option == "--nan" || option == "--mute" || option == "--junk-param") {
+        } else if (option == "--nan" || option == "--mute" || option == "--junk-param" ||
+                   option == "--keep") {
             if (!argument(value))
                 return false;
-            std::set<int>& parameters = option == "--nan"    ? line.faults.nanParameters
-                                        : option == "--mute" ? line.faults.mutedParameters
-                                                             : line.faults.junkParameters;
+            std::set<int>& parameters = option == "--nan"          ? line.faults.nanParameters
+                                        : option == "--mute"       ? line.faults.mutedParameters
+                                        : option == "--junk-param" ? line.faults.junkParameters
+                                                                   : line.faults.keptParameters;
             std::stringstream list(value);
             std::string item;
             while (std::getline(list, item, ',')) {

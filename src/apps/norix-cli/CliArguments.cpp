@@ -24,6 +24,7 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
          {QStringLiteral("--out"), QStringLiteral("--every"), QStringLiteral("--for"),
           QStringLiteral("--params"), QStringLiteral("--force")}},
         {QStringLiteral("config"), {QStringLiteral("--check"), QStringLiteral("--force")}},
+        {QStringLiteral("set"), {}},
         {QStringLiteral("cal"),
          {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
           QStringLiteral("--certificate"), QStringLiteral("--force")}},
@@ -255,6 +256,8 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
         else if (parsed.force && parsed.subcommand != QLatin1String("save"))
             fail(QStringLiteral("--force goes with config save only"));
     }
+    if (command == QLatin1String("set") && (parsed.operands.isEmpty() || parsed.operands.size() % 2 != 0))
+        fail(QStringLiteral("set needs NAME VALUE pairs"));
     for (const QString& text : {parsed.tag, parsed.performedBy, parsed.comment})
         if (!TypedTextAcceptable(text))
             fail(QStringLiteral("a typed value carries a line end or a character outside Latin-1"));

@@ -8,6 +8,7 @@ int RunRead(CliSession& session);
 int RunWatch(CliSession& session);
 int RunLog(CliSession& session);
 int RunConfig(CliSession& session);
+int RunSet(CliSession& session);
 int RunCal(CliSession& session);
 int RunShow(CliSession& session);
 int RunParams(CliSession& session);

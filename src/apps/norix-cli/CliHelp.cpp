@@ -129,6 +129,17 @@ const std::vector<CliCommandHelp>& CliCommandHelps() {
                         "norix-cli --port 3 config recall meter-0417.txt\n"
                         "norix-cli config recall --check meter-0417.txt\n"
                         "norix-cli --port 3 config diff meter-0417.txt")},
+        {QStringLiteral("set"), QStringLiteral("set NAME VALUE [NAME VALUE ...]"),
+         QStringLiteral("the configuration page's settings by its label (\"Cutoff\", \"High Flow\n"
+                        "Limit\"), dictionary name or number; a list's VALUE is its entry (\"SCFM\",\n"
+                        "\"Methane\"); the meter password's VALUE is - and it is asked\n"
+                        "(--password-stdin: the line after the access password). Every pair is\n"
+                        "checked before anything is sent; each setting is printed as the meter\n"
+                        "reads it back, and one the meter did not confirm is exit status 1"),
+         QString(),
+         QStringLiteral("norix-cli --port 3 set Cutoff 0.5 \"High Flow Limit\" 1200\n"
+                        "norix-cli --port 3 set \"Flow Unit\" SCFM Gas Methane\n"
+                        "norix-cli --port 3 --password-stdin set Password - < passwords")},
         {QStringLiteral("cal"),
          QStringLiteral("cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]"),
          QStringLiteral("run the CAL check, append its record to the CAL log and print the\n"

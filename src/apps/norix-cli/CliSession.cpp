@@ -236,7 +236,9 @@ int CliSession::EnterPassword(const QString& requiredKey) {
             return ExitRefused;
         }
         if (*password != *code) {
-            PrintError(QStringLiteral("this password does not open the configuration save and recall"));
+            PrintError(requiredKey == InstallationKey::ServiceCode
+                           ? QStringLiteral("this needs the service code")
+                           : QStringLiteral("this password does not open the configuration save and recall"));
             return ExitRefused;
         }
     }

@@ -31,6 +31,8 @@ int RunCommand(CliSession& session) {
         return RunShow(session);
     if (command == QLatin1String("params"))
         return RunParams(session);
+    if (command == QLatin1String("set"))
+        return RunSet(session);
     return RunCal(session);
 }
 
