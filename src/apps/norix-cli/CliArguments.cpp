@@ -20,6 +20,11 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
         {QStringLiteral("cal"),
          {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
           QStringLiteral("--certificate"), QStringLiteral("--force")}},
+        {QStringLiteral("reset-total"), {QStringLiteral("--yes")}},
+        {QStringLiteral("simulate"),
+         {QStringLiteral("--flow"), QStringLiteral("--temperature"), QStringLiteral("--for")}},
+        {QStringLiteral("kfactor"), {QStringLiteral("--force")}},
+        {QStringLiteral("bus"), {}},
     };
     return table;
 }
@@ -28,17 +33,24 @@ const QSet<QString>& OptionsWithValue() {
     static const QSet<QString> options{QStringLiteral("--port"),  QStringLiteral("--transcript"),
                                        QStringLiteral("--every"), QStringLiteral("--for"),
                                        QStringLiteral("--out"),   QStringLiteral("--tag"),
-                                       QStringLiteral("--by"),    QStringLiteral("--comment")};
+                                       QStringLiteral("--by"),    QStringLiteral("--comment"),
+                                       QStringLiteral("--flow"),  QStringLiteral("--temperature")};
     return options;
 }
 
 const QSet<QString>& KnownFlags() {
     static const QSet<QString> flags{
-        QStringLiteral("--no-checksum"), QStringLiteral("--json"),       QStringLiteral("--password-stdin"),
-        QStringLiteral("--help"),        QStringLiteral("--version"),    QStringLiteral("--no-probe"),
-        QStringLiteral("--raw"),         QStringLiteral("--csv"),        QStringLiteral("--force"),
-        QStringLiteral("--check"),       QStringLiteral("--certificate")};
+        QStringLiteral("--no-checksum"), QStringLiteral("--json"),        QStringLiteral("--password-stdin"),
+        QStringLiteral("--help"),        QStringLiteral("--version"),     QStringLiteral("--no-probe"),
+        QStringLiteral("--raw"),         QStringLiteral("--csv"),         QStringLiteral("--force"),
+        QStringLiteral("--check"),       QStringLiteral("--certificate"), QStringLiteral("--yes")};
     return flags;
+}
+
+// The commands whose first word names what they do: "config save", "kfactor load", "bus set".
+bool HasSubcommand(const QString& command) {
+    return command == QLatin1String("config") || command == QLatin1String("kfactor") ||
+           command == QLatin1String("bus") || command == QLatin1String("simulate");
 }
 
 } // namespace
@@ -72,7 +84,7 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             }
             if (parsed.command.isEmpty())
                 parsed.command = argument;
-            else if (parsed.command == QLatin1String("config") && parsed.subcommand.isEmpty())
+            else if (HasSubcommand(parsed.command) && parsed.subcommand.isEmpty())
                 parsed.subcommand = argument;
             else
                 parsed.operands.append(argument);
@@ -133,6 +145,12 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             parsed.performedBy = value;
         else if (argument == QLatin1String("--comment"))
             parsed.comment = value;
+        else if (argument == QLatin1String("--yes"))
+            parsed.yes = true;
+        else if (argument == QLatin1String("--flow"))
+            parsed.flow = value;
+        else if (argument == QLatin1String("--temperature"))
+            parsed.temperature = value;
         else if (argument == QLatin1String("--every") || argument == QLatin1String("--for")) {
             const std::optional<qint64> milliseconds = DurationMilliseconds(value);
             if (!milliseconds)
@@ -189,7 +207,53 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
         else if (parsed.force && parsed.subcommand != QLatin1String("save"))
             fail(QStringLiteral("--force goes with config save only"));
     }
-    for (const QString& text : {parsed.tag, parsed.performedBy, parsed.comment})
+    if (command == QLatin1String("reset-total") && !parsed.operands.isEmpty())
+        fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+    if (command == QLatin1String("simulate")) {
+        const QString& action = parsed.subcommand;
+        const bool start = action.isEmpty();
+        if (!start && action != QLatin1String("stop") && action != QLatin1String("show"))
+            fail(QStringLiteral("simulate takes --flow/--temperature, stop or show"));
+        else if (!parsed.operands.isEmpty())
+            fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+        else if (start && !parsed.flow && !parsed.temperature)
+            fail(QStringLiteral("simulate needs --flow V, --temperature T or both"));
+        else if (!start && (parsed.flow || parsed.temperature || parsed.forMs))
+            fail(QStringLiteral("--flow, --temperature and --for go with starting a simulation only"));
+        for (const std::optional<QString>& value : {parsed.flow, parsed.temperature})
+            if (value && value->trimmed().isEmpty())
+                fail(QStringLiteral("--flow and --temperature need a value"));
+    }
+    if (command == QLatin1String("kfactor")) {
+        const QString& action = parsed.subcommand;
+        if (action == QLatin1String("show")) {
+            if (!parsed.operands.isEmpty())
+                fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+        } else if (action == QLatin1String("save") || action == QLatin1String("load")) {
+            if (parsed.operands.size() != 1)
+                fail(QStringLiteral("kfactor ") + action + QStringLiteral(" needs one FILE"));
+        } else {
+            fail(QStringLiteral("kfactor needs show, save or load"));
+        }
+        if (parsed.force && action != QLatin1String("save"))
+            fail(QStringLiteral("--force goes with kfactor save only"));
+    }
+    if (command == QLatin1String("bus")) {
+        if (parsed.subcommand == QLatin1String("show")) {
+            if (!parsed.operands.isEmpty())
+                fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+        } else if (parsed.subcommand == QLatin1String("set")) {
+            if (parsed.operands.isEmpty() || parsed.operands.size() % 2 != 0)
+                fail(QStringLiteral("bus set needs NAME VALUE pairs"));
+        } else {
+            fail(QStringLiteral("bus needs show or set"));
+        }
+    }
+    QStringList typed{parsed.tag, parsed.performedBy, parsed.comment, parsed.flow.value_or(QString()),
+                      parsed.temperature.value_or(QString())};
+    if (command == QLatin1String("bus"))
+        typed << parsed.operands;
+    for (const QString& text : typed)
         if (!TypedTextAcceptable(text))
             fail(QStringLiteral("a typed value carries a line end or a character outside Latin-1"));
     return parsed;
@@ -243,6 +307,28 @@ QString CliHelpText() {
         "                          its path; an existing certificate of the meter needs --force;\n"
         "                          Ctrl+C, SIGTERM or SIGHUP stops the meter's test, and nothing is\n"
         "                          recorded\n"
+        "  reset-total [--yes]     reset the meter's total and elapsed time (\"S 57 2\"); asks first on\n"
+        "                          the terminal unless --yes; without a terminal --yes is needed\n"
+        "  simulate [--flow V] [--temperature T] [--for S]\n"
+        "                          set the simulated values given, start the meter's simulation of\n"
+        "                          them and halt it after S seconds or at Ctrl+C, SIGTERM or SIGHUP;\n"
+        "                          a meter that simulates already is left as it is\n"
+        "  simulate stop           halt the meter's simulation\n"
+        "  simulate show           the simulated values and whether the meter simulates\n"
+        "  kfactor show            the K-factor curve: each point's flow in the meter's flow unit and\n"
+        "                          its correction in percent (the password is the service code)\n"
+        "  kfactor save FILE [--force]\n"
+        "                          save the curve to FILE (point,flow,correction lines under a title\n"
+        "                          naming the flow unit); an existing FILE needs --force\n"
+        "  kfactor load FILE       check FILE whole (its flow unit must be the meter's), then write\n"
+        "                          its points, each confirmed by reading the curve back; an empty\n"
+        "                          field leaves that value as the meter holds it\n"
+        "  bus show                the serial bus settings: bus type, baud rate, parity, address and,\n"
+        "                          for BACnet, max master, ID and name\n"
+        "  bus set NAME VALUE...   set bus settings in the order given, each read back: type\n"
+        "                          (none|modbus|hart), baud (1200..115200; Modbus runs at 19200 at\n"
+        "                          most, BACnet at 9600 at least), parity (odd|even|none), address,\n"
+        "                          and for BACnet max-master, id, name\n"
         "\n"
         "Global options:\n"
         "  --port N|DEVICE         a COM number (mapped as the windows map it) or a device path;\n"
@@ -254,7 +340,8 @@ QString CliHelpText() {
         "  --transcript FILE       append every frame sent and received, with a timestamp, to FILE\n"
         "  --json                  data as JSON\n"
         "  --password-stdin        read the access password from standard input; otherwise it is\n"
-        "                          asked on the terminal without echo (log, config and cal need it)\n"
+        "                          asked on the terminal without echo (log, config, cal,\n"
+        "                          reset-total, simulate, kfactor and bus set need it)\n"
         "  -h, --help              show this help\n"
         "  --version               show the version\n"
         "\n"

@@ -19,8 +19,9 @@ enum CliExit : int {
 inline constexpr qint64 MaxDurationSeconds = 10'000'000;
 
 struct CliArguments {
-    QString command;    // "ports", "read", "watch", "log", "config", "cal"; empty with --help/--version
-    QString subcommand; // config: "save" or "recall"
+    QString command;    // "ports", "read", "watch", "log", "config", "cal",
+                        // "reset-total", "simulate", "kfactor", "bus"; empty with --help/--version
+    QString subcommand; // config: save|recall; kfactor: show|save|load; bus: show|set; simulate: stop|show
     QStringList operands;
 
     // Global options.
@@ -47,6 +48,9 @@ struct CliArguments {
     QString tag;
     QString performedBy;
     QString comment;
+    bool yes = false;
+    std::optional<QString> flow;        // simulate: the simulated flow, as typed
+    std::optional<QString> temperature; // simulate: the simulated temperature, as typed
 
     QString error; // set for wrong usage: what was wrong
 };

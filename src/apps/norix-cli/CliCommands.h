@@ -9,3 +9,7 @@ int RunWatch(CliSession& session);
 int RunLog(CliSession& session);
 int RunConfig(CliSession& session);
 int RunCal(CliSession& session);
+int RunResetTotal(CliSession& session);
+int RunSimulate(CliSession& session);
+int RunKfactor(CliSession& session);
+int RunBus(CliSession& session);
