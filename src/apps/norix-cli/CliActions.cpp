@@ -49,7 +49,8 @@ int RunResetTotal(CliSession& session) {
             return ExitRefused;
         }
         if (!answer) {
-            PrintError(QStringLiteral("reset-total asks first on a terminal; give --yes to reset without it"));
+            PrintError(
+                QStringLiteral("reset-total asks first on a terminal; give --yes to reset without it"));
             return ExitUsage;
         }
         const QString word = answer->trimmed().toLower();
@@ -452,50 +453,17 @@ QString BusTypeName(int busMode) {
     return QStringLiteral("code %1").arg(busMode);
 }
 
-// What the serial bus window shows once loaded.
-struct BusReadout {
-    int busMode = 0;
-    bool baudRead = false; // a meter without an answer to the baud read has no bus port to show
-    int baudPosition = -1;
-    int parityPosition = -1;
-    std::optional<long long> address;
-    std::optional<long long> maxMaster;
-    std::optional<long long> id;
-    QString name;
-};
-
-// The window's load, request for request.
-bool ReadBus(MeterLink& link, BusReadout& bus) {
-    QString reply;
-    if (!ReadBusSetting(link, BusParameter::BusType, reply))
-        return false;
-    bus.busMode = BusReplyCode(reply);
-    bus.baudRead = ReadBusSetting(link, BusParameter::Baud, reply);
-    if (!bus.baudRead)
-        return true;
-    bus.baudPosition = BaudPositionOfCode(BusReplyCode(reply));
-    ReadBusSetting(link, BusParameter::Parity, reply);
-    bus.parityPosition = ParityPositionOfCode(BusReplyCode(reply));
-    if (const std::optional<int> parameter = AddressParameter(bus.busMode)) {
-        ReadBusSetting(link, *parameter, reply);
-        bus.address = BusReplyWholeNumber(reply);
-    }
-    if (bus.busMode == BusType::Bacnet) {
-        ReadBusSetting(link, BusParameter::BacnetMaxMaster, reply);
-        bus.maxMaster = BusReplyWholeNumber(reply);
-        // The window's ID box shows the BACnet address here, while its edit sets parameter 283.
-        ReadBusSetting(link, BusParameter::BacnetAddress, reply);
-        bus.id = BusReplyWholeNumber(reply);
-        ReadBusSetting(link, BusParameter::BacnetName, reply);
-        bus.name = BusReplyValueField(reply).trimmed();
-    }
-    return true;
+// The number of a BACnet box as the window shows it after an edit.
+long long WholeNumberOf(const QString& text) {
+    return RoundHalfEven(ValueOfText(text));
 }
 
 void PrintBus(const CliArguments& arguments, const BusReadout& bus) {
     const BusVisibility shown = VisibilityForBusMode(bus.busMode);
-    const bool baud = bus.baudRead && shown.baud && bus.baudPosition >= 0;
-    const bool parity = bus.baudRead && shown.parity && bus.parityPosition >= 0;
+    const int baudPosition = BaudPositionOfCode(bus.baudCode);
+    const int parityPosition = ParityPositionOfCode(bus.parityCode);
+    const bool baud = bus.baudRead && shown.baud && baudPosition >= 0;
+    const bool parity = bus.baudRead && shown.parity && parityPosition >= 0;
     const auto whole = [](bool show, const std::optional<long long>& value) {
         return show && value ? QJsonValue(static_cast<double>(*value)) : QJsonValue();
     };
@@ -505,28 +473,28 @@ void PrintBus(const CliArguments& arguments, const BusReadout& bus) {
                      {QStringLiteral("busType"), BusTypeName(bus.busMode)},
                      {QStringLiteral("busTypeCode"), bus.busMode},
                      {QStringLiteral("baud"),
-                      baud ? QJsonValue(BaudEntries()[bus.baudPosition].toInt()) : QJsonValue()},
+                      baud ? QJsonValue(BaudEntries()[baudPosition].toInt()) : QJsonValue()},
                      {QStringLiteral("parity"),
-                      parity ? QJsonValue(ParityEntries()[bus.parityPosition]) : QJsonValue()},
+                      parity ? QJsonValue(ParityEntries()[parityPosition]) : QJsonValue()},
                      {QStringLiteral("address"), whole(bus.baudRead && shown.address, bus.address)},
-                     {QStringLiteral("maxMaster"), whole(bacnet, bus.maxMaster)},
-                     {QStringLiteral("id"), whole(bacnet, bus.id)},
-                     {QStringLiteral("name"), bacnet ? QJsonValue(bus.name) : QJsonValue()}}) +
+                     {QStringLiteral("maxMaster"), whole(bacnet, WholeNumberOf(bus.maxMaster))},
+                     {QStringLiteral("id"), whole(bacnet, WholeNumberOf(bus.id))},
+                     {QStringLiteral("name"), bacnet ? QJsonValue(bus.name.trimmed()) : QJsonValue()}}) +
                  QLatin1Char('\n'));
         return;
     }
     QString text = QStringLiteral("bus type    ") + BusTypeName(bus.busMode) + QLatin1Char('\n');
     if (baud)
-        text += QStringLiteral("baud        ") + BaudEntries()[bus.baudPosition] + QLatin1Char('\n');
+        text += QStringLiteral("baud        ") + BaudEntries()[baudPosition] + QLatin1Char('\n');
     if (parity)
-        text += QStringLiteral("parity      ") + ParityEntries()[bus.parityPosition] + QLatin1Char('\n');
+        text += QStringLiteral("parity      ") + ParityEntries()[parityPosition] + QLatin1Char('\n');
     if (bus.baudRead && shown.address && bus.address)
         text += QStringLiteral("address     %1\n").arg(*bus.address);
     if (bacnet)
         text += QStringLiteral("max master  %1\nid          %2\nname        %3\n")
-                    .arg(bus.maxMaster.value_or(0))
-                    .arg(bus.id.value_or(0))
-                    .arg(Printable(bus.name));
+                    .arg(WholeNumberOf(bus.maxMaster))
+                    .arg(WholeNumberOf(bus.id))
+                    .arg(Printable(bus.name.trimmed()));
     PrintOut(text);
 }
 
@@ -599,8 +567,9 @@ int RunBus(CliSession& session) {
             return entered;
     }
     MeterLink& link = session.App().Link();
-    BusReadout bus;
-    if (!ReadBus(link, bus)) {
+    const std::optional<BusReadout> readout = ReadBusSettings(link, [] { return false; });
+    BusReadout bus = *readout;
+    if (!bus.typeRead) {
         PrintError(QStringLiteral("no meter answers on ") + session.DevicePath());
         return ExitNoMeter;
     }
@@ -628,7 +597,7 @@ int RunBus(CliSession& session) {
                 bus.address = BusReplyWholeNumber(reply);
             }
             if (bus.busMode == BusType::Modbus)
-                bus.baudPosition = -1; // the window's list is filled again, without a selection
+                bus.baudCode = -1; // the window's list is filled again, without a selection
         } else if (change.name == QLatin1String("baud")) {
             const std::optional<int> code = BaudCodeToSend(bus.busMode, change.code);
             if (!code) {
@@ -640,17 +609,17 @@ int RunBus(CliSession& session) {
             SetBusSetting(link, BusParameter::Baud, QString::number(*code));
             ReadBusSetting(link, BusParameter::Baud, reply);
             const long long held = BusReplyWholeNumber(reply);
-            bus.baudPosition = BaudPositionOfCode(held);
+            bus.baudCode = static_cast<int>(held);
             confirmed = !reply.isEmpty() && held == *code;
             if (confirmed && *code != BaudCodeTable[static_cast<std::size_t>(change.code)])
                 PrintError(QStringLiteral("baud ") + change.value + QStringLiteral(" is not offered for ") +
                            BusTypeName(bus.busMode) + QStringLiteral("; the meter runs at ") +
-                           BaudEntries()[bus.baudPosition]);
+                           BaudEntries()[BaudPositionOfCode(held)]);
         } else if (change.name == QLatin1String("parity")) {
             SetBusSetting(link, BusParameter::Parity, QString::number(change.code));
             ReadBusSetting(link, BusParameter::Parity, reply);
             const long long held = BusReplyWholeNumber(reply);
-            bus.parityPosition = ParityPositionOfCode(held);
+            bus.parityCode = static_cast<int>(held);
             confirmed = !reply.isEmpty() && held == change.code;
         } else {
             std::optional<int> parameter;
@@ -668,14 +637,15 @@ int RunBus(CliSession& session) {
             SetBusSetting(link, *parameter, change.value);
             ReadBusSetting(link, *parameter, reply);
             if (change.name == QLatin1String("name")) {
-                bus.name = BusReplyValueField(reply).trimmed();
-                confirmed = !reply.isEmpty() && bus.name == change.value.trimmed();
+                bus.name = BusReplyValueField(reply);
+                confirmed = !reply.isEmpty() && bus.name.trimmed() == change.value.trimmed();
             } else {
                 const long long held = BusReplyWholeNumber(reply);
                 confirmed = !reply.isEmpty() && held == change.value.trimmed().toLongLong();
-                (change.name == QLatin1String("address") ? bus.address
-                 : change.name == QLatin1String("id")    ? bus.id
-                                                         : bus.maxMaster) = held;
+                if (change.name == QLatin1String("address"))
+                    bus.address = held;
+                else
+                    (change.name == QLatin1String("id") ? bus.id : bus.maxMaster) = QString::number(held);
             }
         }
         if (!confirmed) {
