@@ -334,11 +334,20 @@ private slots:
         QTest::newRow("not confirmed")
             << QByteArray("point,flow [SCFM],correction [%]\r\n3,,0.7\r\n") << "not confirmed: point 3"
             << "441";
+        // A unit without a conversion on the K-factor screen takes no flow.
+        QTest::newRow("flow in a unit without a factor")
+            << QByteArray("point,flow [----],correction [%]\r\n1,5,0.2\r\n")
+            << "has no flow conversion on this screen"
+            << "unit 12";
     }
     void kfactorLoadChecksTheFileFirst() {
         QFETCH(QByteArray, file);
         QFETCH(QString, why);
         QFETCH(QString, muted);
+        if (muted.startsWith("unit ")) {
+            SetValue(22, muted.mid(5).toLatin1().constData());
+            muted.clear();
+        }
         if (!muted.isEmpty()) {
             emu::Faults faults;
             faults.mutedParameters = {muted.toInt()};

@@ -17,6 +17,7 @@
 #include "core/simulation/SimulationMeter.h"
 #include "core/tables/NumberText.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -187,11 +188,21 @@ int RunSimulate(CliSession& session) {
     StopSignals stop;
     QEventLoop loop;
     QObject::connect(&stop, &StopSignals::Stop, &loop, &QEventLoop::quit);
+    // --for may be longer than one timer interval reaches: the timer is set again for what is left.
     QTimer duration;
     duration.setSingleShot(true);
-    QObject::connect(&duration, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QElapsedTimer running;
+    running.start();
+    const auto armFor = [&] {
+        const qint64 left = *arguments.forMs - running.elapsed();
+        if (left <= 0)
+            loop.quit();
+        else
+            duration.start(static_cast<int>(std::min<qint64>(left, std::numeric_limits<int>::max())));
+    };
+    QObject::connect(&duration, &QTimer::timeout, &loop, armFor);
     if (arguments.forMs)
-        duration.start(static_cast<int>(std::min<qint64>(*arguments.forMs, std::numeric_limits<int>::max())));
+        armFor();
     if (!stop.Received())
         loop.exec();
 
@@ -372,10 +383,11 @@ int RunKfactor(CliSession& session) {
             const QString refusal = FlowEditRefusal(conversion);
             const KfactorEntry entry = KfactorEntryOf(0, point.flowText, conversion);
             if (!refusal.isEmpty() || entry.text.isEmpty()) {
-                PrintError(QStringLiteral("point %1: ").arg(point.point) +
-                           (refusal.isEmpty() ? QStringLiteral("the flow cannot be turned into a velocity")
-                                              : refusal) +
-                           QStringLiteral("; nothing was sent"));
+                PrintError(
+                    QStringLiteral("point %1: ").arg(point.point) +
+                    (refusal.isEmpty()
+                         ? QStringLiteral("the flow cannot be turned into a velocity; nothing was sent")
+                         : refusal));
                 return ExitRefused;
             }
             writes.append({point.point, 0, entry.text});
