@@ -73,7 +73,7 @@ _norix_cli() {
     case $command in
         "")
             if [[ $cur != -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W "ports read show params watch log config set cal help" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "ports read show params watch log config set cal reset-total simulate kfactor bus help" -- "$cur")
                 return
             fi
             ;;
@@ -108,7 +108,7 @@ _norix_cli() {
         cal) options="--tag --by --comment --certificate --force" ;;
         help)
             if [[ $cur != -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W "ports read show params watch log config set cal" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "ports read show params watch log config set cal reset-total simulate kfactor bus" -- "$cur")
                 return
             fi
             ;;

@@ -27,9 +27,9 @@ expect() {
     fi
 }
 
-expect "norix-cli " "cal config help log params ports read set show watch"
+expect "norix-cli " "bus cal config help kfactor log params ports read reset-total set show simulate watch"
 expect "norix-cli c" "cal config"
-expect "norix-cli --port 3 r" "read"
+expect "norix-cli --port 3 r" "read reset-total"
 expect "norix-cli --transcript t.log w" "watch"
 expect "norix-cli --j" "--json"
 expect "norix-cli ports --no" "--no-checksum --no-probe"

@@ -29,16 +29,21 @@ const QHash<QString, QSet<QString>>& CommandOptions() {
          {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
           QStringLiteral("--certificate"), QStringLiteral("--force")}},
         {QStringLiteral("help"), {}},
+        {QStringLiteral("reset-total"), {QStringLiteral("--yes")}},
+        {QStringLiteral("simulate"),
+         {QStringLiteral("--flow"), QStringLiteral("--temperature"), QStringLiteral("--for")}},
+        {QStringLiteral("kfactor"), {QStringLiteral("--force")}},
+        {QStringLiteral("bus"), {}},
     };
     return table;
 }
 
 const QSet<QString>& OptionsWithValue() {
-    static const QSet<QString> options{QStringLiteral("--timeout"), QStringLiteral("--count"),
-                                       QStringLiteral("--port"),    QStringLiteral("--transcript"),
-                                       QStringLiteral("--every"),   QStringLiteral("--for"),
-                                       QStringLiteral("--out"),     QStringLiteral("--tag"),
-                                       QStringLiteral("--by"),      QStringLiteral("--comment")};
+    static const QSet<QString> options{
+        QStringLiteral("--timeout"),    QStringLiteral("--count"), QStringLiteral("--port"),
+        QStringLiteral("--transcript"), QStringLiteral("--every"), QStringLiteral("--for"),
+        QStringLiteral("--out"),        QStringLiteral("--tag"),   QStringLiteral("--by"),
+        QStringLiteral("--comment"),    QStringLiteral("--flow"),  QStringLiteral("--temperature")};
     return options;
 }
 
@@ -48,8 +53,14 @@ const QSet<QString>& KnownFlags() {
         QStringLiteral("--help"),        QStringLiteral("--version"),     QStringLiteral("--no-probe"),
         QStringLiteral("--raw"),         QStringLiteral("--csv"),         QStringLiteral("--force"),
         QStringLiteral("--check"),       QStringLiteral("--certificate"), QStringLiteral("--verbose"),
-        QStringLiteral("--quiet")};
+        QStringLiteral("--quiet"),       QStringLiteral("--yes")};
     return flags;
+}
+
+// The commands whose first word names what they do: "config save", "kfactor load", "bus set".
+bool HasSubcommand(const QString& command) {
+    return command == QLatin1String("config") || command == QLatin1String("kfactor") ||
+           command == QLatin1String("bus") || command == QLatin1String("simulate");
 }
 
 } // namespace
@@ -97,7 +108,7 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
         if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
             if (parsed.command.isEmpty())
                 parsed.command = argument;
-            else if (parsed.command == QLatin1String("config") && parsed.subcommand.isEmpty())
+            else if (HasSubcommand(parsed.command) && parsed.subcommand.isEmpty())
                 parsed.subcommand = argument;
             else
                 parsed.operands.append(argument);
@@ -181,6 +192,12 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
             parsed.performedBy = value;
         else if (argument == QLatin1String("--comment"))
             parsed.comment = value;
+        else if (argument == QLatin1String("--yes"))
+            parsed.yes = true;
+        else if (argument == QLatin1String("--flow"))
+            parsed.flow = value;
+        else if (argument == QLatin1String("--temperature"))
+            parsed.temperature = value;
         else if (argument == QLatin1String("--every") || argument == QLatin1String("--for")) {
             const std::optional<qint64> milliseconds = DurationMilliseconds(value);
             if (!milliseconds)
@@ -258,7 +275,53 @@ CliArguments ParseCliArguments(const QStringList& arguments) {
     }
     if (command == QLatin1String("set") && (parsed.operands.isEmpty() || parsed.operands.size() % 2 != 0))
         fail(QStringLiteral("set needs NAME VALUE pairs"));
-    for (const QString& text : {parsed.tag, parsed.performedBy, parsed.comment})
+    if (command == QLatin1String("reset-total") && !parsed.operands.isEmpty())
+        fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+    if (command == QLatin1String("simulate")) {
+        const QString& action = parsed.subcommand;
+        const bool start = action.isEmpty();
+        if (!start && action != QLatin1String("stop") && action != QLatin1String("show"))
+            fail(QStringLiteral("simulate takes --flow/--temperature, stop or show"));
+        else if (!parsed.operands.isEmpty())
+            fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+        else if (start && !parsed.flow && !parsed.temperature)
+            fail(QStringLiteral("simulate needs --flow V, --temperature T or both"));
+        else if (!start && (parsed.flow || parsed.temperature || parsed.forMs))
+            fail(QStringLiteral("--flow, --temperature and --for go with starting a simulation only"));
+        for (const std::optional<QString>& value : {parsed.flow, parsed.temperature})
+            if (value && value->trimmed().isEmpty())
+                fail(QStringLiteral("--flow and --temperature need a value"));
+    }
+    if (command == QLatin1String("kfactor")) {
+        const QString& action = parsed.subcommand;
+        if (action == QLatin1String("show")) {
+            if (!parsed.operands.isEmpty())
+                fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+        } else if (action == QLatin1String("save") || action == QLatin1String("load")) {
+            if (parsed.operands.size() != 1)
+                fail(QStringLiteral("kfactor ") + action + QStringLiteral(" needs one FILE"));
+        } else {
+            fail(QStringLiteral("kfactor needs show, save or load"));
+        }
+        if (parsed.force && action != QLatin1String("save"))
+            fail(QStringLiteral("--force goes with kfactor save only"));
+    }
+    if (command == QLatin1String("bus")) {
+        if (parsed.subcommand == QLatin1String("show")) {
+            if (!parsed.operands.isEmpty())
+                fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
+        } else if (parsed.subcommand == QLatin1String("set")) {
+            if (parsed.operands.isEmpty() || parsed.operands.size() % 2 != 0)
+                fail(QStringLiteral("bus set needs NAME VALUE pairs"));
+        } else {
+            fail(QStringLiteral("bus needs show or set"));
+        }
+    }
+    QStringList typed{parsed.tag, parsed.performedBy, parsed.comment, parsed.flow.value_or(QString()),
+                      parsed.temperature.value_or(QString())};
+    if (command == QLatin1String("bus"))
+        typed << parsed.operands;
+    for (const QString& text : typed)
         if (!TypedTextAcceptable(text))
             fail(QStringLiteral("a typed value carries a line end or a character outside Latin-1"));
     return parsed;

@@ -21,9 +21,10 @@ inline constexpr qint64 MaxDurationSeconds = 10'000'000;
 inline constexpr int MaxTimeoutMs = 60'000;
 
 struct CliArguments {
-    QString command;    // "ports", "read", "show", "params", "watch", "log", "config", "cal"; empty with
-                        // --help/--version
-    QString subcommand; // config: "save", "recall" or "diff"
+    QString command; // "ports", "read", "show", "params", "watch", "log", "config", "set", "cal",
+                     // "reset-total", "simulate", "kfactor", "bus", "help"; empty with --help/--version
+    QString
+        subcommand; // config: save|recall|diff; kfactor: show|save|load; bus: show|set; simulate: stop|show
     QStringList operands;
 
     // Global options.
@@ -54,6 +55,9 @@ struct CliArguments {
     QString tag;
     QString performedBy;
     QString comment;
+    bool yes = false;
+    std::optional<QString> flow;        // simulate: the simulated flow, as typed
+    std::optional<QString> temperature; // simulate: the simulated temperature, as typed
 
     QString error; // set for wrong usage: what was wrong
 };

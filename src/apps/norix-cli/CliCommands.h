@@ -13,3 +13,7 @@ int RunCal(CliSession& session);
 int RunShow(CliSession& session);
 int RunParams(CliSession& session);
 int RunConfigDiff(CliSession& session);
+int RunResetTotal(CliSession& session);
+int RunSimulate(CliSession& session);
+int RunKfactor(CliSession& session);
+int RunBus(CliSession& session);

@@ -45,7 +45,8 @@ const QString GlobalOptionsText = QStringLiteral(
     "  --json                  data as JSON: numbers as numbers with their unit apart, times in\n"
     "                          ISO 8601 with their offset, a value not read as null\n"
     "  --password-stdin        read the access password from standard input; otherwise it is\n"
-    "                          asked on the terminal without echo\n"
+    "                          asked on the terminal without echo (log, config save and recall,\n"
+    "                          set, cal, reset-total, simulate, kfactor and bus set need it)\n"
     "  -v, --verbose           every frame on standard error, as the transcript writes it\n"
     "  -q, --quiet             no progress line and no notes on standard error (errors are\n"
     "                          still written)\n"
@@ -152,6 +153,41 @@ const std::vector<CliCommandHelp>& CliCommandHelps() {
                         "--certificate           then make the PDF certificate and print its path\n"
                         "--force                 replace an existing certificate of the meter"),
          QStringLiteral("norix-cli --port 3 cal --tag FT-101 --by \"A. Technician\" --certificate")},
+        {QStringLiteral("reset-total"), QStringLiteral("reset-total [--yes]"),
+         QStringLiteral("reset the meter's total and elapsed time; asks first on the terminal\n"
+                        "unless --yes; without a terminal --yes is needed"),
+         QStringLiteral("--yes                   answer the question with yes"),
+         QStringLiteral("norix-cli --port 3 --password-stdin reset-total --yes < password")},
+        {QStringLiteral("simulate"),
+         QStringLiteral("simulate [--flow V] [--temperature T] [--for S]\nsimulate stop\nsimulate show"),
+         QStringLiteral("set the simulated values given, start the meter's simulation of them and\n"
+                        "halt it after S seconds or at Ctrl+C, SIGTERM or SIGHUP; a meter that\n"
+                        "simulates already is left as it is. stop: halt the meter's simulation.\n"
+                        "show: the simulated values and whether the meter simulates"),
+         QStringLiteral("--flow V                the simulated flow\n"
+                        "--temperature T         the simulated temperature\n"
+                        "--for S                 halt after S seconds"),
+         QStringLiteral("norix-cli --port 3 simulate --flow 120 --for 60\nnorix-cli --port 3 simulate stop")},
+        {QStringLiteral("kfactor"),
+         QStringLiteral("kfactor show\nkfactor save FILE [--force]\nkfactor load FILE"),
+         QStringLiteral("show: the K-factor curve, each point's flow in the meter's flow unit and\n"
+                        "its correction in percent (the password is the service code). save: the\n"
+                        "curve to FILE (point,flow,correction lines under a title naming the flow\n"
+                        "unit). load: check FILE whole (its flow unit must be the meter's), then\n"
+                        "write its points, each confirmed by reading the curve back; an empty\n"
+                        "field leaves that value as the meter holds it"),
+         QStringLiteral("--force                 save: replace an existing FILE"),
+         QStringLiteral("norix-cli --port 3 kfactor save curve-0417.csv\nnorix-cli --port 3 kfactor load "
+                        "curve-0417.csv")},
+        {QStringLiteral("bus"), QStringLiteral("bus show\nbus set NAME VALUE..."),
+         QStringLiteral("show: the serial bus settings (bus type, baud rate, parity, address and,\n"
+                        "for BACnet, max master, ID and name). set: in the order given, each read\n"
+                        "back: type (none|modbus|hart), baud (1200..115200; Modbus runs at 19200 at\n"
+                        "most, BACnet at 9600 at least), parity (odd|even|none), address, and for\n"
+                        "BACnet max-master, id, name"),
+         QString(),
+         QStringLiteral(
+             "norix-cli --port 3 bus show\nnorix-cli --port 3 bus set type modbus baud 19200 parity even")},
         {QStringLiteral("help"), QStringLiteral("help [COMMAND]"),
          QStringLiteral("this help, or one command's"), QString(), QStringLiteral("norix-cli help log")},
     };

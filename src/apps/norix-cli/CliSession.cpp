@@ -205,7 +205,7 @@ int CliSession::Connect() {
     return ExitDone;
 }
 
-int CliSession::EnterPassword(const QString& requiredKey) {
+int CliSession::EnterPassword(const QString& requiredKey, const QString& opens) {
     std::optional<QString> password;
     if (arguments.passwordStdin) {
         password = ReadPasswordFromStdin();
@@ -236,9 +236,7 @@ int CliSession::EnterPassword(const QString& requiredKey) {
             return ExitRefused;
         }
         if (*password != *code) {
-            PrintError(requiredKey == InstallationKey::ServiceCode
-                           ? QStringLiteral("this needs the service code")
-                           : QStringLiteral("this password does not open the configuration save and recall"));
+            PrintError(QStringLiteral("this password does not open ") + opens);
             return ExitRefused;
         }
     }

@@ -40,7 +40,9 @@ public:
     // The access password (terminal without echo, or standard input), checked by the meter as the
     // windows check it. ExitDone, or the exit code with its message printed. `required`, when
     // given, is the installation code the password must be (before anything is sent).
-    int EnterPassword(const QString& requiredKey = {});
+    // `opens` names what that code opens, for the refusal.
+    int EnterPassword(const QString& requiredKey = {},
+                      const QString& opens = QStringLiteral("the configuration save and recall"));
     // Locks the meter again ("S 24 ?") when this run sent it a password, whatever the command's
     // end: the access level it opened must not outlive the command.
     void LockMeter();

@@ -115,7 +115,8 @@ int RunSet(CliSession& session) {
         }
 
     // The page opens with the access password; a service-only setting takes the service code.
-    if (const int entered = session.EnterPassword(service ? InstallationKey::ServiceCode : QString());
+    if (const int entered = session.EnterPassword(service ? InstallationKey::ServiceCode : QString(),
+                                                  QStringLiteral("the service settings"));
         entered != ExitDone)
         return entered;
     for (ConfigSetting& setting : settings) {

@@ -46,7 +46,7 @@ MsgAnswer TerminalPrompts::MsgBox(const QString& text, MsgButtons buttons, MsgIc
     return MsgAnswer::Ok;
 }
 
-std::optional<QString> ReadPasswordFromTerminal(const QString& prompt) {
+std::optional<QString> ReadPasswordFromTerminal(const QString& prompt, bool echo) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return std::nullopt;
@@ -61,7 +61,8 @@ std::optional<QString> ReadPasswordFromTerminal(const QString& prompt) {
         return std::nullopt;
     }
     termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (!echo)
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON;
     // The terminal gets its echo back on every way out of here, a stop signal included.
     struct EchoRestored {

@@ -26,6 +26,10 @@ private:
 
 // The password typed on the controlling terminal with echo off; nothing when there is no terminal
 // or the typing was cut off.
-std::optional<QString> ReadPasswordFromTerminal(const QString& prompt);
+std::optional<QString> ReadPasswordFromTerminal(const QString& prompt, bool echo = false);
+// A question's answer typed on the controlling terminal, echoed.
+inline std::optional<QString> ReadAnswerFromTerminal(const QString& question) {
+    return ReadPasswordFromTerminal(question, true);
+}
 // One line of standard input, without its line end; nothing at the end of the input.
 std::optional<QString> ReadPasswordFromStdin();

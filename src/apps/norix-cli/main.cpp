@@ -33,6 +33,14 @@ int RunCommand(CliSession& session) {
         return RunParams(session);
     if (command == QLatin1String("set"))
         return RunSet(session);
+    if (command == QLatin1String("reset-total"))
+        return RunResetTotal(session);
+    if (command == QLatin1String("simulate"))
+        return RunSimulate(session);
+    if (command == QLatin1String("kfactor"))
+        return RunKfactor(session);
+    if (command == QLatin1String("bus"))
+        return RunBus(session);
     return RunCal(session);
 }
 

@@ -66,10 +66,13 @@ KfactorLoadOutcome LoadKfactorCurve(AppState& app, CurveConversion& conversion, 
             return KfactorLoadOutcome::Abandoned;
         view.flowRead(point, FlowCellText(point, reply, conversion));
 
+        const QString velocityReply = reply;
         reply.clear();
         link.Transact(ReadRequest(velocityParameter + 1), reply);
         if (view.gone())
             return KfactorLoadOutcome::Abandoned;
+        if (view.repliesRead)
+            view.repliesRead(point, velocityReply, reply);
         view.correctionRead(point, CorrectionCellOf(point, reply));
         if (view.gone())
             return KfactorLoadOutcome::Abandoned;

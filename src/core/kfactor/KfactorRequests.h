@@ -21,6 +21,8 @@ struct KfactorLoadView {
     std::function<void(const CurveConversion&)> conversionRead;
     std::function<void(int point, const QString& flowText)> flowRead;
     std::function<void(int point, const CorrectionCell&)> correctionRead;
+    // The meter's own replies of a point, for a face that keeps the numbers (optional).
+    std::function<void(int point, const QString& velocityReply, const QString& correctionReply)> repliesRead;
 };
 
 enum class KfactorLoadOutcome { Loaded, Abandoned };

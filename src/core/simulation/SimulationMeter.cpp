@@ -41,14 +41,14 @@ bool SimulationMeter::ReadSimulationRunning() {
     return SimulationRunningInReply(state.LastReply);
 }
 
-void SimulationMeter::SendSelectionOnce(int selection) {
+bool SimulationMeter::SendSelectionOnce(int selection) {
     QString reply;
-    ExchangeOnce(QStringLiteral("S 100 %1\r").arg(selection), reply);
+    return ExchangeOnce(QStringLiteral("S 100 %1\r").arg(selection), reply);
 }
 
-void SimulationMeter::SendStartOnce() {
+bool SimulationMeter::SendStartOnce() {
     QString reply;
-    ExchangeOnce(QStringLiteral("S 57 3\r"), reply);
+    return ExchangeOnce(QStringLiteral("S 57 3\r"), reply);
 }
 
 void SimulationMeter::SendHalt() {

@@ -46,9 +46,10 @@ public:
     // "R 100" through the full transaction, reply into LastReply.
     bool ReadSimulationRunning();
 
-    // The start: "S 100 " with the selection, then "S 57 3", one attempt each.
-    void SendSelectionOnce(int selection);
-    void SendStartOnce();
+    // The start: "S 100 " with the selection, then "S 57 3", one attempt each; false when no reply
+    // came.
+    bool SendSelectionOnce(int selection);
+    bool SendStartOnce();
 
     // The halt: "S 57 4" settled and one more reply wait; then "R 100" settled and one more wait.
     void SendHalt();

@@ -130,43 +130,24 @@ void SerialBusWindow::Load() {
         return;
     loadStarted = true;
     HandlerScope scope(*this);
-    QString reply;
-
-    Read(BusParameter::BusType, reply);
-    if (scope.Gone())
+    const std::optional<BusReadout> bus = ReadBusSettings(app.Link(), [&scope] { return scope.Gone(); });
+    if (!bus)
         return;
-    BusMode = BusReplyCode(reply);
+    BusMode = bus->busMode;
     ShowBusType(BusMode);
-
     // A meter that does not answer the baud read has no bus port to speak of.
-    const bool baudRead = Read(BusParameter::Baud, reply);
-    if (scope.Gone())
-        return;
-    if (!baudRead) {
+    if (!bus->baudRead) {
         loaded = true;
         return;
     }
-    SelectBaudCode(BusReplyCode(reply));
-
-    Read(BusParameter::Parity, reply);
-    if (scope.Gone())
-        return;
-    SelectParityCode(BusReplyCode(reply));
-
-    if (!ReadAddress(scope))
-        return;
-
+    SelectBaudCode(bus->baudCode);
+    SelectParityCode(bus->parityCode);
+    if (bus->address)
+        Text_ID->setText(QString::number(*bus->address));
     if (BusMode == BusType::Bacnet) {
-        // The ID box shows the BACnet address here, while its edit sets parameter 283.
-        const std::pair<int, QLineEdit*> fields[] = {{BusParameter::BacnetMaxMaster, Text_bacnet_max_master},
-                                                     {BusParameter::BacnetAddress, Text_bacnet_id},
-                                                     {BusParameter::BacnetName, Text_bacnet_name}};
-        for (const auto& [parameter, box] : fields) {
-            Read(parameter, reply);
-            if (scope.Gone())
-                return;
-            box->setText(BusReplyValueField(reply));
-        }
+        Text_bacnet_max_master->setText(bus->maxMaster);
+        Text_bacnet_id->setText(bus->id);
+        Text_bacnet_name->setText(bus->name);
     }
 
     ApplyVisibility(BusMode);
