@@ -56,6 +56,9 @@ private slots:
                                               << "unknown option -x";
         QTest::newRow("after --, an option is an operand") << QStringList{"read", "--", "--raw"} << 2 << ""
                                                            << "no parameter --raw";
+        QTest::newRow("log to standard output is CSV")
+            << QStringList{"--json", "log", "--out", "-"} << 2 << ""
+            << "--out - writes CSV";
         QTest::newRow("a bare device name is under /dev")
             << QStringList{"--port", "ttyNoSuchNorix", "read", "0"} << 3 << ""
             << "/dev/ttyNoSuchNorix";
@@ -108,6 +111,26 @@ private slots:
                      .match(lines[1])
                      .hasMatch(),
                  qPrintable(lines[1]));
+    }
+
+    // log --out -: the CSV rows on standard output as they are taken, the summary on standard
+    // error, and no file written.
+    void logToStandardOutput() {
+        QProcess process;
+        process.setWorkingDirectory(cliRig.Path(QString()));
+        QVERIFY(cliRig.Start(process,
+                             {"--port", "5", "--password-stdin", "log", "--out", "-", "--every", "1", "--for",
+                              "2", "--params", "Flow"},
+                             CliRig::Password()));
+        const CliRun run = cliRig.Finish(process);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith("Time Stamp,Time (sec),"), qPrintable(lines[0]));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[^,]+,0,[0-9.]+$")).match(lines[1]).hasMatch(),
+                 qPrintable(lines[1]));
+        QVERIFY2(run.err.contains("2 samples logged"), qPrintable(run.err));
+        QVERIFY(!QFile::exists(cliRig.Path("-")));
     }
 
     // --verbose: the frames on standard error as the transcript writes them, the device first;

@@ -105,14 +105,16 @@ const std::vector<CliCommandHelp>& CliCommandHelps() {
                         "30 s; Ctrl+C, SIGTERM or SIGHUP stops and saves. Each sample reads the\n"
                         "meter at its own time; a value not read is an empty cell, and a sample\n"
                         "with one is lost"),
-         QStringLiteral("--out FILE              the workbook or text file\n"
+         QStringLiteral("--out FILE              the workbook or text file; - writes the CSV rows on\n"
+                        "                        standard output as they are taken\n"
                         "--every S               whole seconds 1..32767 (default: the logger's\n"
                         "                        stored interval)\n"
                         "--for S                 log the samples of the first S seconds\n"
                         "--params NAME...        the parameters logged (default: the logger's)\n"
                         "--force                 replace an existing FILE"),
          QStringLiteral(
-             "norix-cli --port 3 log --out run.xlsx --every 5 --for 3600 --params Flow Gas_temp Total")},
+             "norix-cli --port 3 log --out run.xlsx --every 5 --for 3600 --params Flow Gas_temp Total\n"
+             "norix-cli --port 3 --password-stdin log --out - --every 1 < password | tee run.csv")},
         {QStringLiteral("config"),
          QStringLiteral("config save FILE [--force]\nconfig recall FILE\nconfig recall --check FILE\n"
                         "config diff FILE"),

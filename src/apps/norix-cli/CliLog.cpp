@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <cstdio>
+
 namespace {
 
 QString ElapsedText(qint64 seconds) {
@@ -33,8 +35,14 @@ QString ElapsedText(qint64 seconds) {
 int RunLog(CliSession& session) {
     const CliArguments& arguments = session.arguments;
     AppState& app = session.App();
-    const QString path = QFileInfo(arguments.out).absoluteFilePath();
-    if (!IsCsvFileName(path) && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+    // "--out -": the CSV rows on standard output as they are taken, and the summary on standard error.
+    const bool toStdout = arguments.out == QLatin1String("-");
+    const QString path = toStdout ? arguments.out : QFileInfo(arguments.out).absoluteFilePath();
+    if (toStdout && arguments.json) {
+        PrintError(QStringLiteral("--out - writes CSV; it does not go with --json"));
+        return ExitUsage;
+    }
+    if (!toStdout && !IsCsvFileName(path) && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         PrintError(QStringLiteral("--out needs a .xlsx workbook or a .csv file"));
         return ExitUsage;
     }
@@ -77,12 +85,12 @@ int RunLog(CliSession& session) {
     }
 
     const QFileInfo target(path);
-    if ((target.exists() || target.isSymLink()) && !arguments.force) {
+    if (!toStdout && (target.exists() || target.isSymLink()) && !arguments.force) {
         PrintError(QStringLiteral("File ") + path + QStringLiteral(" already exists; --force overwrites it"));
         return ExitRefused;
     }
-    const QString folder = FolderOfPath(path);
-    if (!QFileInfo(folder).isDir() || !FolderTakesTestFile(folder)) {
+    const QString folder = toStdout ? QString() : FolderOfPath(path);
+    if (!toStdout && (!QFileInfo(folder).isDir() || !FolderTakesTestFile(folder))) {
         PrintError(QStringLiteral("Error creating test file in folder:") + folder +
                    QStringLiteral(". Please change filename or folder."));
         return ExitRefused;
@@ -92,7 +100,7 @@ int RunLog(CliSession& session) {
         return connected;
     if (const int entered = session.EnterPassword(); entered != ExitDone)
         return entered;
-    if (target.exists() && !QFile::remove(path)) {
+    if (!toStdout && target.exists() && !QFile::remove(path)) {
         PrintError(QStringLiteral("File ") + path + QStringLiteral(" cannot be replaced"));
         return ExitRefused;
     }
@@ -107,6 +115,14 @@ int RunLog(CliSession& session) {
     state.SelectedCount = static_cast<int>(chosen.size());
     state.LatestValues.assign(chosen.size(), std::nullopt);
     run.SampleSeconds = seconds;
+    run.csvStream = nullptr;
+    if (toStdout)
+        run.csvStream = [](const QByteArray& line) {
+            ClearProgress();
+            return std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout) ==
+                       static_cast<std::size_t>(line.size()) &&
+                   std::fflush(stdout) == 0;
+        };
     // The first tick counts down too: the second sample comes a whole interval after the first.
     run.SampleCountdown = seconds + 1;
     // --for S: the samples of ticks 0 to S-1 (S samples at one a second); the tick at S ends the run.
@@ -157,7 +173,7 @@ int RunLog(CliSession& session) {
     const qint64 samples = run.SamplesTaken;
     const qint64 lost = run.LostSamples;
     const bool meterLost = !run.MeterAnswering();
-    const bool saved = run.LastSave().ok && QFileInfo::exists(path);
+    const bool saved = run.LastSave().ok && (toStdout || QFileInfo::exists(path));
     const QString reason =
         !run.LastSave().ok ? run.LastSave().reason : QStringLiteral("the file was not written");
     if (arguments.json) {
@@ -168,6 +184,8 @@ int RunLog(CliSession& session) {
         if (!saved)
             result.insert(QStringLiteral("reason"), reason);
         PrintOut(JsonText(result) + QLatin1Char('\n'));
+    } else if (saved && toStdout) {
+        PrintNote(QStringLiteral("%1 samples logged").arg(samples));
     } else if (saved) {
         PrintOut(QStringLiteral("%1 samples logged to %2\n").arg(samples).arg(path));
     }

@@ -38,7 +38,9 @@ ProbeOutcome ProbePort(AppState& app, SerialPort& probe, int portNumber, QString
     probe.ClearInput();
     // Always with its checksum: the probe looks for meters that speak the checksummed frames.
     const QString request = QStringLiteral("R 059\r");
-    RecordDevice(app.link, QStringLiteral("probe COM%1 %2").arg(portNumber).arg(probe.DevicePath()));
+    // Only with a transcript: looking the device up again is a directory read of its own.
+    if (app.link.transcript)
+        RecordDevice(app.link, QStringLiteral("probe COM%1 %2").arg(portNumber).arg(probe.DevicePath()));
     RecordSent(app.link, request + ComputeChecksum(request));
     probe.Write(request + ComputeChecksum(request));
     app.Link().TimedWait(ProbeWaitMs);

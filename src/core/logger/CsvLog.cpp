@@ -8,10 +8,22 @@ void CsvLog::AddRow(const QStringList& fields) {
     QStringList quoted;
     for (const QString& field : fields)
         quoted.append(CsvField(field));
-    pending += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    Add(quoted.join(QLatin1Char(',')).toUtf8() + "\r\n");
+}
+
+void CsvLog::Add(const QByteArray& line) {
+    if (!stream) {
+        pending += line;
+        return;
+    }
+    if (!stream(line))
+        streamFailed = true;
 }
 
 WorkbookResult CsvLog::Save(const QString& fileName) {
+    if (stream)
+        return streamFailed ? WorkbookResult{false, QStringLiteral("standard output could not be written")}
+                            : WorkbookResult{true, {}};
     QFile file(fileName);
     const bool first = savedFile != fileName;
     if (!file.open(first ? QIODevice::WriteOnly | QIODevice::Truncate

@@ -73,7 +73,7 @@ void DataLogRun::Timer_log_Timer() {
 
     if (!HeaderWritten) {
         ForceSample = true;
-        if (QFileInfo::exists(state.LogFilename)) {
+        if (!csvStream && QFileInfo::exists(state.LogFilename)) {
             Timer_log.stop();
             const MsgAnswer answer =
                 app.Ask().MsgBox(OverwriteQuestion(state.LogFilename), MsgButtons::OkCancel);
@@ -91,8 +91,10 @@ void DataLogRun::Timer_log_Timer() {
         }
         LogRow = 10;
         ElapsedSeconds = 0;
-        if (IsCsvFileName(state.LogFilename)) {
+        if (csvStream || IsCsvFileName(state.LogFilename)) {
             csv = std::make_unique<CsvLog>();
+            if (csvStream)
+                csv->StreamTo(csvStream);
         } else {
             workbook = std::make_shared<Workbook>();
             workbook->SetColumnWidth(1, 1, 18);

@@ -40,6 +40,9 @@ public:
     qint64 TickCount = 0;
     // The tick that ends the run (TickLimitReached) instead of counting; -1: none.
     qint64 TickLimit = -1;
+    // The CSV rows go to this writer as they are taken, and no file is written (norix-cli's
+    // "--out -"). The writer says whether the row got out.
+    std::function<bool(const QByteArray&)> csvStream;
     // Rows written this run, and samples lost: rows with a value not read, and samples not taken. A
     // sample that falls due while the one before still waits for the meter is taken right after it;
     // a further one meanwhile is not taken.

@@ -168,6 +168,9 @@ public:
     QTimer tmrFlash;    // the wait message
     QTimer tmrShutdown; // 100 ms: closes the screen once no page tick runs
 
+    // A setting box by its control name ("Text_cutoff"), as the edit table names it.
+    QLineEdit* EditBox(const QString& controlName) const;
+
 signals:
     // The first activation's full refresh has ended: the screen shows the meter's settings.
     void FirstRefreshDone();
@@ -193,6 +196,9 @@ private:
     // Edits (ConfigurationScreenEdits.cpp).
     void RunSettingEdit(const ConfigEditRow& row, QLineEdit* box);
     void EditClicked(QLineEdit* box);
+    // The setting boxes by their control names, as the edit table names them.
+    QList<std::pair<QLineEdit*, QString>> EditBoxes() const;
+    QString EditControlName(const QLineEdit* box) const;
     void Text_pipe_id_Click();
     bool MilliampCarriesTemperature() const;
 

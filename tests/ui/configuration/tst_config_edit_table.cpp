@@ -10,30 +10,7 @@ class TestConfigEditTable : public QObject {
     Q_OBJECT
     ConfigScreenFixture f;
 
-    QLineEdit* Box(const QString& control) {
-        ConfigurationScreen& s = *f.screen;
-        const QList<std::pair<QString, QLineEdit*>> boxes{{"Text_cutoff", s.Text_cutoff},
-                                                          {"Text_filter", s.Text_filter},
-                                                          {"Text_kfact", s.Text_kfact},
-                                                          {"Text_hiflolmt", s.Text_hiflolmt},
-                                                          {"Text_loflolmt", s.Text_loflolmt},
-                                                          {"Text_hitmplmt", s.Text_hitmplmt},
-                                                          {"Text_lotmplmt", s.Text_lotmplmt},
-                                                          {"Text_20maFlo", s.Text_20maFlo},
-                                                          {"Text_4maFlo", s.Text_4maFlo},
-                                                          {"Text_pressure", s.Text_pressure},
-                                                          {"Text_ref_temp", s.Text_ref_temp},
-                                                          {"Text_pswd", s.Text_pswd},
-                                                          {"Text_maxflo", s.Text_maxflo},
-                                                          {"Text_maxfreq", s.Text_maxfreq},
-                                                          {"Text_pu", s.Text_pu},
-                                                          {"Text_up", s.Text_up},
-                                                          {"Text_pipe_id", s.Text_pipe_id}};
-        for (const auto& [name, box] : boxes)
-            if (name == control)
-                return box;
-        return nullptr;
-    }
+    QLineEdit* Box(const QString& control) { return f.screen->EditBox(control); }
 
     bool MilliampCarriesTemperature() const { return f.screen->Combo_420_data_select->currentIndex() == 1; }
 

@@ -14,30 +14,12 @@ class TestConfigSetFaces : public QObject {
     CliRig cliRig;
 
     QLineEdit* Box(const QString& name) {
-        ConfigurationScreen& s = *f.screen;
-        const QList<std::pair<QString, QLineEdit*>> boxes{{"Text_cutoff", s.Text_cutoff},
-                                                          {"Text_filter", s.Text_filter},
-                                                          {"Text_kfact", s.Text_kfact},
-                                                          {"Text_hiflolmt", s.Text_hiflolmt},
-                                                          {"Text_loflolmt", s.Text_loflolmt},
-                                                          {"Text_hitmplmt", s.Text_hitmplmt},
-                                                          {"Text_lotmplmt", s.Text_lotmplmt},
-                                                          {"Text_20maFlo", s.Text_20maFlo},
-                                                          {"Text_4maFlo", s.Text_4maFlo},
-                                                          {"Text_pressure", s.Text_pressure},
-                                                          {"Text_ref_temp", s.Text_ref_temp},
-                                                          {"Text_pswd", s.Text_pswd},
-                                                          {"Text_maxflo", s.Text_maxflo},
-                                                          {"Text_maxfreq", s.Text_maxfreq},
-                                                          {"Text_pu", s.Text_pu},
-                                                          {"Text_up", s.Text_up},
-                                                          {"Pipe ID", s.Text_pipe_id},
-                                                          {"Ch4", s.Text_mix_pct[0]},
-                                                          {"Co2", s.Text_mix_pct[1]}};
-        for (const auto& [key, box] : boxes)
-            if (key == name)
-                return box;
-        return nullptr;
+        // The pipe ID and the mix shares by their names in the command line's table.
+        if (name == QLatin1String("Pipe ID"))
+            return f.screen->Text_pipe_id;
+        if (name == QLatin1String("Ch4") || name == QLatin1String("Co2"))
+            return f.screen->Text_mix_pct[name == QLatin1String("Ch4") ? 0 : 1];
+        return f.screen->EditBox(name);
     }
     QComboBox* List(int parameter) {
         ConfigurationScreen& s = *f.screen;
