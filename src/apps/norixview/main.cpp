@@ -28,8 +28,9 @@ readings and charts, the data logger, the configuration screen, simulation, K-fa
 procedure with its certificate. The port and everything else are chosen in the program.
 
 Options:
-  -h, --help     show this help and exit
-  -v, --version  show the version and exit
+  -h, --help         show this help and exit
+  -v, --version      show the version and exit
+  --transcript FILE  append every frame sent and received, with a timestamp, to FILE
 
 Qt's own options (for example -platform, -style) are accepted too.
 
