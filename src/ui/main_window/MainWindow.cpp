@@ -335,8 +335,11 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // The close box ends the program without a word to the meter.
+    // The close box ends the program without the Exit button's closing requests, so a simulation
+    // goes on running on the meter; only the access level this program opened is given up.
     tmrRefresh.stop();
+    if (!ending && app.MainPort().IsOpen())
+        LockMeter(app.Link());
     app.MainPort().Close();
     event->accept();
     if (!ending) {

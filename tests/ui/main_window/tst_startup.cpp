@@ -180,14 +180,21 @@ private slots:
         QCOMPARE(rig.Requests(), (std::vector<std::string>{"S 57 4", "S 24 ?"}));
     }
 
-    void closeBoxSendsNothing() {
+    // The close box sends none of Exit's closing requests (a simulation keeps running), but the
+    // meter does not stay at the access level the technician's password opened.
+    void closeBoxOnlyLocksTheMeter() {
         WindowRig rig;
-        QVERIFY(rig.StartMeterAndOpen(5, {}));
+        QVERIFY(rig.StartMeterAndOpen(5, TestSecrets::MeterOptions()));
         MainWindow window(*rig.app);
         window.show();
+        QString reply;
+        QVERIFY(rig.app->Link().TransactAndSettle("S 24 " + TestSecrets::UserPassword + "\r", reply));
+        QCOMPARE(rig.meter->value(17), std::string("2"));
+        rig.meter->clearTranscript();
         window.close();
         QCOMPARE(rig.endProgramCalls, 1);
-        QVERIFY(rig.Requests().empty());
+        QCOMPARE(rig.Requests(), (std::vector<std::string>{"S 24 ?"}));
+        QCOMPARE(rig.meter->value(17), std::string("0"));
         QVERIFY(!rig.app->MainPort().IsOpen());
     }
 
