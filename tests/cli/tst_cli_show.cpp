@@ -121,6 +121,23 @@ private slots:
             QVERIFY2(request.startsWith("R "), qPrintable(request));
     }
 
+    // A number box the meter answers with "NaN" is not read: "-" and null, never the screen's 0,
+    // and exit 1.
+    void showNaNIsNoValue() {
+        emu::Faults faults;
+        faults.nanParameters = {12, 29};
+        rig.meter->setFaults(faults);
+        const CliRun run = cliRig.Cli({"show", "--port", "5"});
+        const CliRun json = cliRig.Cli({"--json", "show", "--port", "5"});
+        rig.meter->setFaults({});
+        QVERIFY2(run.exitCode == 1, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains("  Temperature: -\n"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("  Cutoff: -\n"), qPrintable(run.out));
+        QCOMPARE(json.exitCode, 1);
+        QVERIFY(JsonEntry(json.out, "Temperature").value("value").isNull());
+        QVERIFY(JsonEntry(json.out, "Cutoff").value("value").isNull());
+    }
+
     // Numbers as numbers with full precision, the unit apart, null for a value not read.
     void showJson_data() {
         QTest::addColumn<QString>("label");

@@ -5,6 +5,7 @@
 #include "core/app/TypedReads.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
+#include "core/link/ReplyText.h"
 #include "core/tables/NumberText.h"
 #include "core/tables/UnitTables.h"
 
@@ -70,7 +71,10 @@ public:
                 const std::function<QString(double)>& format,
                 double (*numberOf)(const QString&) = &ReplyNumber) {
         const QString reply = ReadSetting(app, parameter);
-        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty(), unit);
+        // A "NaN" answer holds no value: the screen's 0 for it would be a reading never taken.
+        const bool notANumber = !ReplyReading(reply) && ReplyValueField(reply).trimmed().compare(
+                                                            QLatin1String("NaN"), Qt::CaseInsensitive) == 0;
+        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty() && !notANumber, unit);
         if (entry.read) {
             entry.number = numberOf(reply);
             entry.text = format(*entry.number);

@@ -14,7 +14,7 @@ struct ConfigPageEntry {
     QString section;              // the screen's frame
     QString label;                // the box's caption, without its colon
     int parameter = 0;            // the meter parameter behind the box
-    bool read = false;            // false: the meter gave no reply, and text and number are empty
+    bool read = false;            // false: no reply, or a number box answered "NaN"; text and number empty
     QString text;                 // the value as the screen writes it, without the unit
     std::optional<double> number; // when the value is a number
     QString unit;                 // the unit the screen writes after the value; may be empty
