@@ -39,8 +39,12 @@ private slots:
     void refusedPairsSendNothing_data() {
         QTest::addColumn<QStringList>("pairs");
         QTest::addColumn<QString>("why");
-        QTest::newRow("unknown name") << QStringList{"Cutoff", "1", "Density", "3"}
-                                      << "no setting \"Density\"; the settings: Pipe ID, Cutoff, Filter";
+        QTest::newRow("unknown name") << QStringList{"Cutoff", "1", "Thickness", "3"}
+                                      << "no setting \"Thickness\"; the settings: Pipe ID, Cutoff, Filter";
+        QTest::newRow("mistyped name") << QStringList{"Cutoff", "1", "Hgh Flow Limit", "3"}
+                                       << "no setting \"Hgh Flow Limit\"; did you mean High Flow Limit?";
+        QTest::newRow("shown but not set")
+            << QStringList{"Cutoff", "1", "Density", "3"} << "Density is shown on the page but cannot be set";
         QTest::newRow("not a number") << QStringList{"Cutoff", "1", "High Flow Limit", "abc"}
                                       << "High Flow Limit takes a number, not \"abc\"";
         QTest::newRow("number with text") << QStringList{"Pipe ID", "12 mm"} << "Pipe ID takes a number";
@@ -71,13 +75,29 @@ private slots:
         const CliRun run = Set({"high flow limit:", "77", "zro_cutoff", "0.5", "103", "2", "Temperature Unit",
                                 "deg c", "gas", "Air"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
-        QCOMPARE(run.out, QString("High Flow Limit: 77. SCFM\nCutoff: 0.5 SCFM\nLow Flow Limit: 2 SCFM\n"
+        QCOMPARE(run.out, QString("High Flow Limit: 77. SCFM\nCutoff: 0.5 SCFM\nLow Flow Limit: 2. SCFM\n"
                                   "Temperature Unit: Deg C\nGas: Air\n"));
         const QStringList sets = Requests().filter(QRegularExpression("^S (?!24 |024 )"));
         QCOMPARE(sets, (QStringList{"S 102 77", "S 029 0.5", "S 103 2", "S 38 1", "S 28 3"}));
         QCOMPARE(Requests().last(), QString("S 24 ?"));
         QCOMPARE(rig.meter->value(17), std::string("0"));
         QVERIFY(!run.out.contains(TestSecrets::UserPassword) && !run.err.contains(TestSecrets::UserPassword));
+    }
+
+    // The labels show prints are the names set takes, and set writes the read-back as show does.
+    void takesTheLabelsShowPrints() {
+        rig.meter->setValue(22, "0");
+        const CliRun shown = cliRig.Cli({"--port", "5", "show"});
+        const QStringList pairs{"Data Select", "Temp",     "Alternate", "Alternate = On", "Output",
+                                "None",        "Max Flow", "12.5",      "Pipe ID",        "2"};
+        for (qsizetype i = 0; i < pairs.size(); i += 2)
+            QVERIFY2(shown.out.contains("  " + pairs[i] + ": "), qPrintable(pairs[i]));
+        const CliRun run = Set(pairs);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QCOMPARE(run.out, QString("Data Select: Temp\nAlternate: Alternate = On\nOutput: None\n"
+                                  "Max Flow: 12.5 SCFM\nPipe ID: 2. In\n"));
+        // The names set took before still go.
+        QCOMPARE(Set({"4-20 mA Data", "Flow", "Digital Output Select", "Frequency Output"}).exitCode, 0);
     }
 
     void jsonGivesNumbersAndUnits() {

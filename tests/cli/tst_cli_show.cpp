@@ -65,26 +65,19 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("all answered")
             << QList<int>() << Values()
-            << QStringList{"Process Variables\n  CSV: ",
-                           "  Flow: 123.457 SCFH\n",
-                           "  Total: 98765. SCF\n",
-                           "  Temperature: 21.46 Deg C\n",
-                           "Meter Settings\n",
-                           "  Cutoff: 0.5 SCFH\n",
-                           "  Ref.Temp: 21.11 Deg C\n",
-                           "  Filter: 0.5 Sec\n",
-                           "  Density: 0.7168 Kg/M3\n",
-                           "  Serial Nb.: NX104233\n",
-                           "Alarm Limits\n  High Flow Limit: 100. SCFH\n",
+            << QStringList{"Process Variables\n  CSV: ", "  Flow: 123.457 SCFH\n", "  Total: 98765. SCF\n",
+                           "  Temperature: 21.46 Deg C\n", "Meter Settings\n", "  Cutoff: 0.5 SCFH\n",
+                           "  Ref.Temp: 21.11 Deg C\n", "  Filter: 0.5 Sec\n", "  Density: 0.7168 Kg/M3\n",
+                           "  Serial Nb.: NX104233\n", "Alarm Limits\n  High Flow Limit: 100. SCFH\n",
+                           // The unit lists' own entries, as the screen's lists show them.
                            "Unit Select\n  Flow Unit: SCFH\n  Temperature Unit: Deg C\n  Pressure Unit: "
-                           "Psia\n",
+                           "PSIA\n",
                            "Display\n  Display 1 Line 1: Flow\n  Display 1 Line 2: Total\n",
                            "4-20 mA Outputs\n  Data Select: Flow\n  20 mA: 100. SCFH\n",
                            "Fault Action\n  Fault Action: Not used\n",
                            "Digital Output Select\n  Output: Frequency Output\n",
                            "Frequency Output Configuration\n  Max Freq: 1000 Hz\n  Max Flow: 200 SCFH\n",
-                           "  Gas: Methane\n",
-                           "  Firmware Version: V5.1,3.60\n  Password: ****\n",
+                           "  Gas: Methane\n", "  Firmware Version: V5.1,3.60\n  Password: ****\n",
                            "  Password Level: 0\n"}
             << 0;
         QTest::newRow("temperature output, digester mix")
@@ -95,6 +88,21 @@ private slots:
         QTest::newRow("reads unanswered")
             << QList<int>{29, 34, 0} << Values()
             << QStringList{"  Flow: -\n", "  Cutoff: -\n", "  Serial Nb.: -\n", "  Pipe ID: 2. In\n"} << 1;
+        QTest::newRow("lists and numbers without a value")
+            << QList<int>{52} << Values{{28, "NaN"}, {243, "abc"}, {26, "-"}, {31, "-"}}
+            << QStringList{"  Display 1 Line 1: -\n", "  Gas: -\n",  "  Output: -\n",
+                           "  Data Select: -\n",      "  4 mA: -\n", "  20 mA: 100.\n"}
+            << 1;
+        QTest::newRow("flow unit code not read")
+            << QList<int>{22} << Values()
+            << QStringList{"  Flow Unit: -\n  Temperature Unit: -\n", "  Flow: 123.457\n", "  Cutoff: 0.5\n",
+                           "  Temperature: 21.46\n", "  Total: 98765.\n"}
+            << 1;
+        QTest::newRow("temperature unit code answered NaN")
+            << QList<int>() << Values{{38, "NaN"}}
+            << QStringList{"  Temperature Unit: -\n", "  Temperature: 21.46\n", "  Flow: 123.457 SCFH\n",
+                           "  Ref.Temp: 21.11\n"}
+            << 1;
         QList<int> everything; // but the model the connection asks for
         for (int parameter = 0; parameter <= 800; ++parameter)
             if (parameter != 59)
@@ -107,10 +115,16 @@ private slots:
         QFETCH(Values, values);
         QFETCH(QStringList, lines);
         QFETCH(int, exitCode);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
+        std::map<int, std::string> before;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            before[it.key()] = rig.meter->value(it.key());
             rig.meter->setValue(it.key(), it.value().toStdString());
+        }
         Mute(muted);
         const CliRun run = cliRig.Cli({"show", "--port", "5"});
+        // The meter as the other tests know it.
+        for (const auto& [parameter, value] : before)
+            rig.meter->setValue(parameter, value);
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
         for (const QString& line : lines)
             QVERIFY2(run.out.contains(line), qPrintable(line + "\nnot in\n" + run.out));
@@ -162,6 +176,31 @@ private slots:
         QCOMPARE(entry.value("value"), value);
         QCOMPARE(entry.value("unit"), unit.isNull() ? QJsonValue(QJsonValue::Undefined) : unit);
         QVERIFY(!run.out.contains("9753"));
+    }
+
+    // A list gives the meter's code as its value and the entry as its text; not read, both are null.
+    void showJsonListsGiveCodeAndEntry_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QJsonValue>("text");
+        QTest::newRow("flow unit") << "Flow Unit" << QJsonValue(15) << QJsonValue("MMSCFD");
+        QTest::newRow("gas") << "Gas" << QJsonValue(3) << QJsonValue("Air");
+        QTest::newRow("display line") << "Display 1 Line 2" << QJsonValue(1) << QJsonValue("Total");
+        QTest::newRow("not read") << "Fault Action" << QJsonValue() << QJsonValue();
+    }
+    void showJsonListsGiveCodeAndEntry() {
+        QFETCH(QString, label);
+        QFETCH(QJsonValue, value);
+        QFETCH(QJsonValue, text);
+        rig.meter->setValue(22, "15");
+        rig.meter->setValue(28, "3");
+        rig.meter->setValue(53, "1");
+        Mute({249});
+        const CliRun run = cliRig.Cli({"--json", "show", "--port", "5"});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject entry = JsonEntry(run.out, label);
+        QCOMPARE(entry.value("value"), value);
+        QCOMPARE(entry.value("text"), text);
     }
 
     // show reads the meter's user password as the screen does: never in clear in a transcript either.

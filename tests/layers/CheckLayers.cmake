@@ -4,6 +4,8 @@
 # - inside the core, link/ and tables/ (protocol and data) include nothing from app/ or a feature
 #   folder, and platform/ (the seams) nothing from link/, tables/, app/ or a feature folder;
 # - ui/ includes nothing from apps/ and holds no request text: the core composes every request;
+# - ui/ reads no parameter by its number: a window shows what the core reads (the configuration
+#   page's entries, the live readings) and calls no read of the configuration page's own;
 # - norix-cli and the certificate template writer include nothing from ui/ and no display header.
 # Run with: cmake -DSOURCE_DIR=<src folder> -DDISPLAY_HEADER_DIRS=<dir>|<dir>... -P CheckLayers.cmake
 # DISPLAY_HEADER_DIRS are the include folders of the display modules; every header they hold counts.
@@ -80,6 +82,23 @@ function(check_requests file)
   set(violations ${violations} ${found} PARENT_SCOPE)
 endfunction()
 
+# Appends to `violations` every read by parameter number in the code of `file` (comments aside): a
+# call of the page's raw reads (ReadSetting, Exchange), or of a typed read given a number.
+function(check_parameter_reads file)
+  file(STRINGS "${file}" lines)
+  file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+  set(found "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "(^|[^A-Za-z0-9_])(ReadSetting|Exchange)[ \t]*\\(" OR
+       code MATCHES "(^|[^A-Za-z0-9_])ReadParameter[A-Za-z]*[ \t]*\\([^)]*[(,][ \t]*[0-9]")
+      string(STRIP "${line}" text)
+      list(APPEND found "${shown}: a window reads a parameter by its number: ${text}")
+    endif()
+  endforeach()
+  set(violations ${violations} ${found} PARENT_SCOPE)
+endfunction()
+
 list(TRANSFORM feature_folders PREPEND "core/" OUTPUT_VARIABLE core_features)
 
 file(GLOB_RECURSE files "${SOURCE_DIR}/core/*.h" "${SOURCE_DIR}/core/*.cpp")
@@ -98,6 +117,7 @@ file(GLOB_RECURSE files "${SOURCE_DIR}/ui/*.h" "${SOURCE_DIR}/ui/*.cpp")
 foreach(file IN LISTS files)
   check_includes("${file}" "ui/" "apps" FALSE)
   check_requests("${file}")
+  check_parameter_reads("${file}")
 endforeach()
 
 file(GLOB_RECURSE files "${SOURCE_DIR}/apps/norix-cli/*.h" "${SOURCE_DIR}/apps/norix-cli/*.cpp"

@@ -36,9 +36,13 @@ set(expected
     "ui/cal/Speaks.cpp: a window composes a request: Send(QStringLiteral(\"S \") + value);"
     "ui/cal/Speaks.cpp: a window composes a request: Send(QStringLiteral(\"R %1\\r\").arg(parameter));"
     "ui/cal/Speaks.cpp: a window composes a request: Send(QLatin1String(\"S 24 ?\\r\"));"
+    "ui/configuration/Reads.cpp: a window reads a parameter by its number: Text_cutoff->setText(ReplyValueField(ReadSetting(app, 29)));"
+    "ui/configuration/Reads.cpp: a window reads a parameter by its number: const QString elapsed = ReadParameterText(app, 21, ElapsedTimeChannel);"
+    "ui/configuration/Reads.cpp: a window reads a parameter by its number: const QString reply = Exchange(app, request);"
     "apps/norix-cli/Shows.cpp: a program without a display includes \"ui/configuration/ConfigurationScreen.h\" from ui/"
     "apps/norix-cli/Shows.cpp: a program without a display includes the display header <QWidget>")
-set(allowed "core/platform/Clock.h" "core/tables/UnitTables.h" "Reset Total" "Simulation"
+set(allowed "ReadParameterNumber(app, parameter" "ReadSetting(app, 17)"
+            "core/platform/Clock.h" "core/tables/UnitTables.h" "Reset Total" "Simulation"
             "core/app/AppState.h\" from apps" "Shows.cpp: core/ includes \"core/link")
 
 set(failures "")

@@ -1,6 +1,6 @@
 #include "apps/norix-cli/CliHelp.h"
 
-#include <algorithm>
+#include "core/tables/NamesNear.h"
 
 namespace {
 
@@ -10,24 +10,6 @@ QString Indented(const QString& lines, int by) {
     for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         text += pad + line + QLatin1Char('\n');
     return text;
-}
-
-int EditDistance(const QString& a, const QString& b) {
-    std::vector<int> row(static_cast<std::size_t>(b.size()) + 1);
-    for (std::size_t j = 0; j < row.size(); ++j)
-        row[j] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int above = row[static_cast<std::size_t>(j)];
-            const int cost = a[i - 1].toLower() == b[j - 1].toLower() ? 0 : 1;
-            row[static_cast<std::size_t>(j)] =
-                std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row.back();
 }
 
 const QString GlobalOptionsText = QStringLiteral(
@@ -239,17 +221,8 @@ QString CliCommandHelpText(const CliCommandHelp& command) {
 }
 
 QStringList CliCommandsNear(const QString& typed) {
-    std::vector<std::pair<int, QString>> near;
-    for (const CliCommandHelp& command : CliCommandHelps()) {
-        const int distance = EditDistance(typed, command.name);
-        // A prefix counts too: "conf" for "config".
-        if (distance <= 2 || (typed.size() >= 2 && command.name.startsWith(typed, Qt::CaseInsensitive)))
-            near.emplace_back(distance, command.name);
-    }
-    std::stable_sort(near.begin(), near.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList names;
-    for (const auto& entry : near)
-        names << entry.second;
-    return names;
+    for (const CliCommandHelp& command : CliCommandHelps())
+        names << command.name;
+    return NamesNear(typed, names);
 }

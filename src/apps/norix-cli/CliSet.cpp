@@ -39,7 +39,7 @@ QJsonObject JsonEntry(const ConfigSetting& setting, const ConfigSettingOutcome& 
                       {QStringLiteral("confirmed"), outcome.confirmed}};
     if (setting.kind == ConfigSetting::Kind::List || IsMasked(setting))
         entry.insert(QStringLiteral("value"),
-                     outcome.answered ? QJsonValue(outcome.shownText) : QJsonValue(QJsonValue::Null));
+                     outcome.read ? QJsonValue(outcome.shownText) : QJsonValue(QJsonValue::Null));
     else
         entry.insert(QStringLiteral("value"), outcome.number ? QJsonValue(*outcome.number) : QJsonValue());
     if (!outcome.unit.isEmpty())
@@ -51,7 +51,8 @@ QString TextLine(const ConfigSetting& setting, const ConfigSettingOutcome& outco
     QString line = setting.name + QStringLiteral(": ");
     if (!outcome.answered)
         return line + QStringLiteral("no reply, not confirmed\n");
-    line += Printable(outcome.shownText);
+    // A read-back without a value is not read, as show prints it.
+    line += outcome.read ? Printable(outcome.shownText) : QStringLiteral("-");
     if (!outcome.confirmed)
         line += QStringLiteral(" (not confirmed)");
     return line + QLatin1Char('\n');

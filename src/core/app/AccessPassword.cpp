@@ -4,6 +4,8 @@
 #include "core/app/BrandProfile.h"
 #include "core/link/Frames.h"
 #include "core/link/MeterLink.h"
+#include "core/link/ReplyText.h"
+#include "core/platform/AppInfo.h"
 #include "core/platform/InstallationSettings.h"
 #include "core/platform/Prompts.h"
 #include "core/tables/NumberText.h"
@@ -67,7 +69,17 @@ bool EnterAndCheckPassword(AppState& app) {
 
     reply.clear();
     app.Link().Transact(QStringLiteral("R 017\r"), reply);
-    run.AccessLevel = static_cast<int>(RoundHalfEven(ValueOfText(reply.mid(5))));
+    // A failed read, or one without a number, is level 0; a number beyond 64 bits is no level at all
+    // and must not be cut down to one that opens the command.
+    const QString level = reply.mid(5);
+    const std::optional<long long> granted = ReplyAccessLevel(reply);
+    if (!granted && BeginsWithNumber(level) && !level.contains(QLatin1String("nan"), Qt::CaseInsensitive)) {
+        run.AccessLevel = 0;
+        run.EnteredPassword = QStringLiteral("-");
+        app.Ask().MsgBox(ApplicationTitle() + QStringLiteral(" has encountered an error: Overflow"));
+        return false;
+    }
+    run.AccessLevel = granted.value_or(0);
     if (run.AccessLevel != 0) {
         run.EnteredPassword = password;
         if (serviceCodeEntered)

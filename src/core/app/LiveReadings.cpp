@@ -7,15 +7,6 @@
 
 namespace {
 
-// What a box shows for a value that was not read: the read's own failure text, never a number (a
-// "NaN" reply formats as 0 in the channel's pattern, so it is named here).
-QString NotReadText(const DisplayReading& read) {
-    if (read.text == QLatin1String("no_resp/") || read.text == QLatin1String("????") ||
-        read.text == QLatin1String("NaN"))
-        return read.text;
-    return read.reading.answered ? QStringLiteral("NaN") : QStringLiteral("no_resp/");
-}
-
 // A box of decimals by magnitude: the number of the channel's text, a blank and the unit.
 LiveReading Scaled(AppState& app, int parameter, int channel, QString UnitState::*unit) {
     const DisplayReading read = ReadParameterDisplay(app, parameter, channel);

@@ -14,7 +14,7 @@ struct RunState {
     // Access.
     QString EnteredPassword; // empty at start, "-" after a refusal; only ever a password the meter accepted
     bool ServiceMode = false;
-    int AccessLevel = 0;
+    long long AccessLevel = 0;         // as the meter gives it: a 64-bit number
     bool PasswordCheckRunning = false; // the meter is being asked; guarded commands do nothing
 
     bool NanDetectDisabled = false;

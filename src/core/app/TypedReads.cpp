@@ -59,6 +59,13 @@ DisplayReading ReadParameterDisplay(AppState& app, int parameter, int channel) {
             {true, ReplyReading(reply)}};
 }
 
+QString NotReadText(const DisplayReading& read) {
+    if (read.text == QLatin1String("no_resp/") || read.text == QLatin1String("????") ||
+        read.text == QLatin1String("NaN"))
+        return read.text;
+    return read.reading.answered ? QStringLiteral("NaN") : QStringLiteral("no_resp/");
+}
+
 QString ReadParameterText(AppState& app, int parameter, int channel) {
     return ReadParameterDisplay(app, parameter, channel).text;
 }
@@ -105,17 +112,32 @@ void ReadUnits(AppState& app) {
 }
 
 bool ReadUnitCodes(AppState& app) {
+    UnitState& units = app.units;
     QString reply;
-    if (!app.Link().Transact(QStringLiteral("R 022\r"), reply))
+    if (!app.Link().Transact(QStringLiteral("R 022\r"), reply)) {
+        units.FlowCodeRead.reset();
         return false;
-    ApplyFlowUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
+    }
+    // A code the meter did not give (no reply, "NaN", no number) leaves its unit as it was, and
+    // marks it not read rather than taking the 0 such a reply reads as.
+    std::optional<int> code = ReplyUnitCodeRead(reply);
+    if (code)
+        ApplyFlowUnitCode(units, app.unitTables, *code);
+    units.FlowCodeRead = code && UnitCodeToPosition(*code) ? code : std::nullopt;
 
     reply.clear();
     app.Link().Transact(QStringLiteral("R 038\r"), reply);
-    ApplyTemperatureUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
+    code = ReplyUnitCodeRead(reply);
+    if (code)
+        ApplyTemperatureUnitCode(units, app.unitTables, *code);
+    units.TemperatureCodeRead =
+        code && !TemperatureUnitName(app.unitTables, *code).isEmpty() ? code : std::nullopt;
 
     reply.clear();
     app.Link().Transact(QStringLiteral("R 036\r"), reply);
-    ApplyPressureUnitCode(app.units, app.unitTables, ReplyUnitCode(reply));
+    code = ReplyUnitCodeRead(reply);
+    if (code)
+        ApplyPressureUnitCode(units, app.unitTables, *code);
+    units.PressureCodeRead = code && !PressureUnitName(app.unitTables, *code).isEmpty() ? code : std::nullopt;
     return true;
 }

@@ -36,6 +36,9 @@ struct DisplayReading {
     Reading reading;
 };
 DisplayReading ReadParameterDisplay(AppState& app, int parameter, int channel);
+// What a box shows for a display reading that was not read: the read's own failure text ("no_resp/",
+// "????", "NaN"), never a number (a reply without one formats as 0 in the channel's pattern).
+QString NotReadText(const DisplayReading& read);
 
 // The number of ReadParameterText, its decimals chosen by its magnitude; no unit.
 QString ReadParameterScaled(AppState& app, int parameter, int channel);

@@ -3,6 +3,7 @@
 #include "core/app/AppState.h"
 #include "core/app/BrandProfile.h"
 #include "core/app/TypedReads.h"
+#include "core/configuration/ConfigLists.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/link/ReplyText.h"
@@ -11,11 +12,14 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <span>
 
 namespace {
 
 constexpr int ElapsedTimeChannel = 14;
+constexpr int MilliampDataParameter = 31;
+const QString NoResponse = QStringLiteral("no response");
+const QString NotANumber = QStringLiteral("NaN");
 
 // The screen's frames, in the order the page lists them.
 enum Section : int {
@@ -31,6 +35,7 @@ enum Section : int {
     FrequencyOutput,
     Gas,
     Meter,
+    SectionCount,
 };
 
 QString SectionTitle(int section) {
@@ -61,278 +66,662 @@ QString SectionTitle(int section) {
     return QStringLiteral("Meter");
 }
 
-// The page as it is read: each entry remembers its frame, and the frames are put in order at the end.
-class PageBuilder {
-public:
-    explicit PageBuilder(AppState& app) : app(app) {}
+// How a box writes its value.
+enum class Shown {
+    ByMagnitude, // FormatByMagnitude
+    Plain,       // the plain number text
+    Pattern,     // the row's number pattern
+    Whole,       // rounded to a whole number
+    Text,        // the value field as it came
+    Masked,      // one mask character per character of the value field
+    List,        // the entry the value selects (the list table gives control and label)
+};
 
-    // A number box: the reply's number formatted by `format`.
-    void Number(int section, const QString& label, int parameter, const QString& unit,
-                const std::function<QString(double)>& format,
-                double (*numberOf)(const QString&) = &ReplyNumber) {
-        const QString reply = ReadSetting(app, parameter);
-        // A "NaN" answer holds no value: the screen's 0 for it would be a reading never taken.
-        const bool notANumber = !ReplyReading(reply) && ReplyValueField(reply).trimmed().compare(
-                                                            QLatin1String("NaN"), Qt::CaseInsensitive) == 0;
-        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty() && !notANumber, unit);
-        if (entry.read) {
-            entry.number = numberOf(reply);
-            entry.text = format(*entry.number);
-        }
-        Add(section, entry);
+// The unit a box writes after its value.
+enum class Unit { None, Flow, Size, Temperature, Pressure, Milliamp, Literal };
+
+struct PageRow {
+    const char* control = "";
+    Section section = Meter;
+    const char* label = "";
+    int parameter = 0;
+    Shown shown = Shown::ByMagnitude;
+    Unit unit = Unit::None;
+    const char* literal = "";      // the unit text of Unit::Literal
+    const char* pattern = "";      // of Shown::Pattern
+    const char* prefix = "";       // written before the value in the box
+    const char* noReply = nullptr; // the box without a reply, when not the prefix and "no response"
+    bool fromSixth = false;        // the number from at most ten characters from the reply's sixth on
+    bool unitInBox = true;         // the box writes the unit too (the mix shares do not)
+};
+
+// The live refresh, in the screen's order; the elapsed time and the total have reads of their own.
+constexpr int ElapsedTimeParameter = 21;
+constexpr int TotalParameter = 20;
+const std::array<PageRow, 7> LiveRows{{
+    {.control = "Text_csv",
+     .section = ProcessVariables,
+     .label = "CSV",
+     .parameter = 15,
+     .shown = Shown::Pattern,
+     .unit = Unit::Literal,
+     .literal = "V",
+     .pattern = "0.00000"},
+    {.control = "Text_elapsed",
+     .section = ProcessVariables,
+     .label = "Elapsed Time",
+     .parameter = ElapsedTimeParameter},
+    {.control = "Text_vel",
+     .section = ProcessVariables,
+     .label = "Massflow",
+     .parameter = 7,
+     .shown = Shown::Pattern,
+     .unit = Unit::Literal,
+     .literal = "Kg/Hr",
+     .pattern = "0.##"},
+    {.control = "Text_flo_eng",
+     .section = ProcessVariables,
+     .label = "Flow",
+     .parameter = 0,
+     .shown = Shown::Pattern,
+     .unit = Unit::Flow,
+     .pattern = "0.###"},
+    {.control = "Text_total", .section = ProcessVariables, .label = "Total", .parameter = TotalParameter},
+    {.control = "Text_temp",
+     .section = ProcessVariables,
+     .label = "Temperature",
+     .parameter = 12,
+     .shown = Shown::Pattern,
+     .unit = Unit::Temperature,
+     .pattern = "0.##"},
+    {.control = "Text_alarm",
+     .section = ProcessVariables,
+     .label = "Alarm",
+     .parameter = 13,
+     .shown = Shown::Text,
+     .prefix = "Alarm:",
+     .noReply = "Alarm=no response"},
+}};
+
+// The full refresh up to the frequency values, in the screen's order.
+const std::array<PageRow, 25> SettingRows{{
+    {.section = Display, .parameter = 52, .shown = Shown::List},
+    {.section = Display, .parameter = 53, .shown = Shown::List},
+    {.section = Display, .parameter = 54, .shown = Shown::List},
+    {.section = Display, .parameter = 55, .shown = Shown::List},
+    {.section = Display, .parameter = 56, .shown = Shown::List},
+    {.control = "Text_cutoff",
+     .section = MeterSettings,
+     .label = "Cutoff",
+     .parameter = 29,
+     .unit = Unit::Flow},
+    {.control = "Text_pipe_id",
+     .section = MeterSettings,
+     .label = "Pipe ID",
+     .parameter = 32,
+     .unit = Unit::Size},
+    {.control = "Text_pressure",
+     .section = MeterSettings,
+     .label = "Ref.Pressure",
+     .parameter = 35,
+     .unit = Unit::Pressure},
+    {.control = "Text_ref_temp",
+     .section = MeterSettings,
+     .label = "Ref.Temp",
+     .parameter = 37,
+     .unit = Unit::Temperature,
+     .fromSixth = true},
+    {.control = "Text_filter",
+     .section = MeterSettings,
+     .label = "Filter",
+     .parameter = 300,
+     .shown = Shown::Pattern,
+     .unit = Unit::Literal,
+     .literal = "Sec",
+     .pattern = "0.0"},
+    {.control = "Text_density",
+     .section = MeterSettings,
+     .label = "Density",
+     .parameter = 43,
+     .unit = Unit::Literal,
+     .literal = "Kg/M3"},
+    {.control = "Text_serial_nb",
+     .section = MeterSettings,
+     .label = "Serial Nb.",
+     .parameter = 34,
+     .shown = Shown::Text},
+    {.control = "Text_mb_sn",
+     .section = MeterSettings,
+     .label = "main sn.",
+     .parameter = 391,
+     .shown = Shown::Text},
+    {.control = "Text_bb_sn",
+     .section = MeterSettings,
+     .label = "bridge sn.",
+     .parameter = 392,
+     .shown = Shown::Text},
+    {.control = "Text_sns_sn",
+     .section = MeterSettings,
+     .label = "Sensor sn.",
+     .parameter = 393,
+     .shown = Shown::Text},
+    {.control = "Text_hiflolmt",
+     .section = AlarmLimits,
+     .label = "High Flow Limit",
+     .parameter = 102,
+     .unit = Unit::Flow},
+    {.control = "Text_loflolmt",
+     .section = AlarmLimits,
+     .label = "Low Flow Limit",
+     .parameter = 103,
+     .unit = Unit::Flow},
+    {.control = "Text_hitmplmt",
+     .section = AlarmLimits,
+     .label = "High Temp Limit",
+     .parameter = 104,
+     .unit = Unit::Temperature,
+     .fromSixth = true},
+    {.control = "Text_lotmplmt",
+     .section = AlarmLimits,
+     .label = "Low Temp Limit",
+     .parameter = 105,
+     .unit = Unit::Temperature,
+     .fromSixth = true},
+    {.control = "Text_kfact", .section = MeterSettings, .label = "Kfact", .parameter = 231},
+    {.section = MilliampOutputs, .parameter = MilliampDataParameter, .shown = Shown::List},
+    {.control = "Text_20maFlo",
+     .section = MilliampOutputs,
+     .label = "20 mA",
+     .parameter = 25,
+     .unit = Unit::Milliamp},
+    {.control = "Text_4maFlo",
+     .section = MilliampOutputs,
+     .label = "4 mA",
+     .parameter = 26,
+     .unit = Unit::Milliamp},
+    {.section = FaultAction, .parameter = 249, .shown = Shown::List},
+    {.section = DigitalOutput, .parameter = 243, .shown = Shown::List},
+}};
+
+const std::array<PageRow, 4> FrequencyRows{{
+    {.control = "Text_maxfreq",
+     .section = FrequencyOutput,
+     .label = "Max Freq",
+     .parameter = 30,
+     .shown = Shown::Plain,
+     .unit = Unit::Literal,
+     .literal = "Hz",
+     .prefix = "Max Freq="},
+    {.control = "Text_maxflo",
+     .section = FrequencyOutput,
+     .label = "Max Flow",
+     .parameter = 44,
+     .shown = Shown::Plain,
+     .unit = Unit::Flow,
+     .prefix = "Max Flow="},
+    {.control = "Text_pu",
+     .section = FrequencyOutput,
+     .label = "Pulse per Unit",
+     .parameter = 114,
+     .shown = Shown::Plain,
+     .prefix = "Pulse per Unit="},
+    {.control = "Text_up",
+     .section = FrequencyOutput,
+     .label = "Unit per Pulse",
+     .parameter = 115,
+     .shown = Shown::Plain,
+     .prefix = "Unit per Pulse="},
+}};
+
+const std::array<PageRow, 2> VersionRows{{
+    {.control = "Text_main_version",
+     .section = Meter,
+     .label = "Firmware Version",
+     .parameter = 23,
+     .shown = Shown::Text,
+     .prefix = "Firmware Version: "},
+    // Never the password itself: one mask character per character, as the screen shows it.
+    {.control = "Text_pswd", .section = Meter, .label = "Password", .parameter = 42, .shown = Shown::Masked},
+}};
+
+constexpr int GasParameter = 28;
+const PageRow GasRow{.section = Gas, .parameter = GasParameter, .shown = Shown::List};
+// The parameter is the firmware's base plus the share's number.
+const std::array<PageRow, 2> MixRows{{
+    {.control = "Text_mix_pct(0)",
+     .section = Gas,
+     .label = "Ch4",
+     .shown = Shown::Pattern,
+     .unit = Unit::Literal,
+     .literal = "%",
+     .pattern = "0.0",
+     .unitInBox = false},
+    {.control = "Text_mix_pct(1)",
+     .section = Gas,
+     .label = "Co2",
+     .shown = Shown::Pattern,
+     .unit = Unit::Literal,
+     .literal = "%",
+     .pattern = "0.0",
+     .unitInBox = false},
+}};
+// The gas limit's verdict shows in the caption of the mix frame.
+const PageRow GasLimitRow{.control = "Frame_gas_mix",
+                          .section = Gas,
+                          .label = "Gas Limit",
+                          .parameter = 222,
+                          .shown = Shown::Whole};
+const PageRow OptionWordRow{.control = "OptionBits",
+                            .section = Meter,
+                            .label = "Option Bits",
+                            .parameter = 247,
+                            .shown = Shown::Whole};
+
+// The unit texts of the meter's units as last read; a unit whose code was not read has none.
+struct PageUnits {
+    QString flow;
+    QString size;
+    QString total;
+    QString temperature;
+    QString pressure;
+    QString milliamp; // of the quantity the 4-20 mA output carries; none while that is not known
+};
+
+PageUnits UnitsOf(const AppState& app, std::optional<bool> milliampCarriesTemperature) {
+    const UnitState& units = app.units;
+    const UnitTables& tables = app.unitTables;
+    PageUnits names;
+    if (units.FlowCodeRead) {
+        names.flow = FlowUnitName(tables, units.FlowUnitPosition);
+        names.size = SizeUnitName(tables, units.FlowUnitPosition);
+        names.total = units.TotalUnitText;
     }
-    void ByMagnitude(int section, const QString& label, int parameter, const QString& unit,
-                     double (*numberOf)(const QString&) = &ReplyNumber) {
-        Number(section, label, parameter, unit, &FormatByMagnitude, numberOf);
+    if (units.TemperatureCodeRead)
+        names.temperature = TemperatureUnitName(tables, *units.TemperatureCodeRead);
+    if (units.PressureCodeRead)
+        names.pressure = PressureUnitName(tables, *units.PressureCodeRead);
+    if (milliampCarriesTemperature)
+        names.milliamp = *milliampCarriesTemperature ? names.temperature : names.flow;
+    return names;
+}
+
+QString UnitText(const PageRow& row, const PageUnits& units) {
+    switch (row.unit) {
+    case Unit::Flow:
+        return units.flow;
+    case Unit::Size:
+        return units.size;
+    case Unit::Temperature:
+        return units.temperature;
+    case Unit::Pressure:
+        return units.pressure;
+    case Unit::Milliamp:
+        return units.milliamp;
+    case Unit::Literal:
+        return QString::fromLatin1(row.literal);
+    case Unit::None:
+        break;
     }
-    // A text box: the value field as it came.
-    QString Text(int section, const QString& label, int parameter) {
-        const QString reply = ReadSetting(app, parameter);
-        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty(), {});
+    return {};
+}
+
+QString WithUnit(const QString& value, const QString& unit) {
+    return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
+}
+
+QString FormatFor(const PageRow& row, double value) {
+    switch (row.shown) {
+    case Shown::ByMagnitude:
+        return FormatByMagnitude(value);
+    case Shown::Plain:
+        return PlainNumberText(value);
+    case Shown::Pattern:
+        return FormatNumber(value, QString::fromLatin1(row.pattern));
+    case Shown::Whole:
+        return QString::number(RoundHalfEven(value));
+    default:
+        break;
+    }
+    return {};
+}
+
+ConfigPageEntry BlankEntry(const PageRow& row, int parameter, const QString& reply) {
+    ConfigPageEntry entry;
+    entry.control = QString::fromLatin1(row.control);
+    entry.section = SectionTitle(row.section);
+    entry.label = QString::fromLatin1(row.label);
+    entry.parameter = parameter;
+    entry.answered = !reply.isEmpty();
+    return entry;
+}
+
+// A list's value: the code of its first character, or its number rounded; nothing without one.
+std::optional<long long> ListValue(const ConfigList& list, const QString& reply) {
+    if (list.value == ConfigListValue::Code) {
+        const QString field = ReplyValueField(reply);
+        if (field.isEmpty() || field[0] < QLatin1Char('0') || field[0] > QLatin1Char('9'))
+            return std::nullopt;
+        return ReplyCode(reply);
+    }
+    const std::optional<double> number = ReplyReading(reply);
+    if (!number)
+        return std::nullopt;
+    return RoundHalfEven(*number);
+}
+
+// A list entry for the value the meter gave; a value beyond the list shows its number and selects
+// nothing new.
+void TakeListValue(ConfigPageEntry& entry, const ConfigList& list, std::optional<long long> value) {
+    entry.read = value.has_value();
+    if (!value)
+        return;
+    entry.number = static_cast<double>(*value);
+    entry.position = ConfigListPosition(list, *value);
+    entry.text = entry.position ? list.entries[*entry.position] : QString::number(*value);
+    entry.shown = entry.text;
+}
+
+// What a box shows for `reply`: pure, so the page and a set's read-back share it.
+ConfigPageEntry EntryFromReply(const PageRow& row, int parameter, const QString& reply,
+                               const PageUnits& units) {
+    ConfigPageEntry entry = BlankEntry(row, parameter, reply);
+    const QString prefix = QString::fromLatin1(row.prefix);
+    switch (row.shown) {
+    case Shown::List: {
+        const ConfigList& list = *ConfigListForParameter(parameter);
+        entry.control = list.control;
+        entry.label = list.name;
+        TakeListValue(entry, list, ListValue(list, reply));
+        return entry;
+    }
+    case Shown::Text:
+    case Shown::Masked:
+        entry.read = entry.answered;
         entry.text = ReplyValueField(reply);
-        Add(section, entry);
-        return reply;
+        if (row.shown == Shown::Masked)
+            entry.text = MaskedText(entry.text);
+        entry.shown = !entry.answered && row.noReply != nullptr ? QString::fromLatin1(row.noReply)
+                                                                : prefix + entry.text;
+        return entry;
+    default:
+        break;
     }
-    // A list: the entry at the position the reply gives; a position the list lacks shows the number.
-    QString List(int section, const QString& label, int parameter, const QStringList& entries, bool code) {
-        const QString reply = ReadSetting(app, parameter);
-        ConfigPageEntry entry = Entry(section, label, parameter, !reply.isEmpty(), {});
-        if (entry.read) {
-            const int position =
-                code ? ReplyCode(reply) : static_cast<int>(RoundHalfEven(ReplyNumber(reply)));
-            entry.number = position;
-            entry.text =
-                position >= 0 && position < entries.size() ? entries[position] : QString::number(position);
-        }
-        Add(section, entry);
-        return reply;
+    entry.unit = UnitText(row, units);
+    const QString boxUnit = row.unitInBox ? entry.unit : QString();
+    // Only a number is a value: a "NaN" or a reply without a number never shows as the 0 it reads as.
+    const QString numberText = row.fromSixth ? reply.mid(5, 10) : ReplyValueField(reply);
+    if (entry.answered && BeginsWithNumber(numberText) &&
+        !numberText.contains(QLatin1String("nan"), Qt::CaseInsensitive)) {
+        entry.read = true;
+        entry.number = row.fromSixth ? ReplyNumberFromSixth(reply) : ReplyNumber(reply);
+        entry.text = FormatFor(row, *entry.number);
+        entry.shown = prefix + WithUnit(entry.text, boxUnit);
+    } else {
+        entry.shown = entry.answered ? prefix + WithUnit(NotANumber, boxUnit) : prefix + NoResponse;
     }
-    void Add(int section, const ConfigPageEntry& entry) { sections[section].append(entry); }
+    return entry;
+}
 
-    // `read`: the meter answered.
-    ConfigPageEntry Entry(int section, const QString& label, int parameter, bool read,
-                          const QString& unit) const {
-        ConfigPageEntry entry;
-        entry.section = SectionTitle(section);
-        entry.label = label;
-        entry.parameter = parameter;
-        entry.read = read;
-        entry.unit = unit;
+// Reads the page's rows through the screen's own requests and hands each entry on as it is read.
+class PageReader {
+public:
+    PageReader(AppState& app, const ConfigPageView& view) : app(app), view(view) {}
+
+    ConfigPageEntry Row(const PageRow& row, int parameter,
+                        std::optional<bool> milliampCarriesTemperature = {}) {
+        const QString reply = ReadSetting(app, parameter);
+        return Show(EntryFromReply(row, parameter, reply, UnitsOf(app, milliampCarriesTemperature)));
+    }
+    ConfigPageEntry Row(const PageRow& row) { return Row(row, row.parameter); }
+
+    ConfigPageEntry Show(const ConfigPageEntry& entry) {
+        if (view)
+            view(entry);
         return entry;
     }
 
-    ConfigPage Page() const {
-        ConfigPage page;
-        for (const QList<ConfigPageEntry>& section : sections)
-            page.entries += section;
-        return page;
+    ConfigPageEntry Elapsed(const PageRow& row) {
+        const DisplayReading elapsed = ReadParameterDisplay(app, row.parameter, ElapsedTimeChannel);
+        ConfigPageEntry entry = BlankEntry(row, row.parameter, {});
+        entry.answered = elapsed.reading.answered;
+        entry.read = elapsed.reading.value.has_value();
+        entry.number = elapsed.reading.value;
+        entry.unit = QStringLiteral("Hrs");
+        entry.text = entry.read ? elapsed.text.trimmed() : QString();
+        // The channel leaves a blank of its own; the box adds " Hrs" to its failure text too.
+        entry.shown = (entry.read ? elapsed.text : NotReadText(elapsed)) + QStringLiteral(" Hrs");
+        return Show(entry);
+    }
+
+    // A total the meter gives as a text is shown as it came; a "NaN" is no value.
+    ConfigPageEntry Total(const PageRow& row) {
+        const QString reply = ReadSetting(app, row.parameter);
+        ConfigPageEntry entry = BlankEntry(row, row.parameter, reply);
+        const QString total = ReplyValueField(reply);
+        const QString unit = UnitsOf(app, {}).total;
+        if (!entry.answered) {
+            entry.shown = NoResponse;
+        } else if (IsNumericText(total)) {
+            entry.read = true;
+            entry.number = ValueOfText(total);
+            entry.text = FormatByMagnitude(*entry.number);
+            entry.unit = unit;
+            entry.shown = WithUnit(entry.text, unit);
+        } else if (total.trimmed().isEmpty() || total.contains(QLatin1String("nan"), Qt::CaseInsensitive)) {
+            entry.unit = unit;
+            entry.shown = WithUnit(NotANumber, unit);
+        } else {
+            entry.read = true;
+            entry.text = total;
+            entry.shown = total;
+        }
+        return Show(entry);
     }
 
 private:
     AppState& app;
-    std::array<QList<ConfigPageEntry>, Meter + 1> sections;
+    const ConfigPageView& view;
 };
 
-std::function<QString(double)> Pattern(const char* pattern) {
-    return [text = QString::fromLatin1(pattern)](double value) { return FormatNumber(value, text); };
+// The firmware version number of a reply to "R 23": the number after its first "V".
+double FirmwareNumberOf(const QString& reply) {
+    const qsizetype v = reply.indexOf(QLatin1Char('V'));
+    return v >= 0 ? ValueOfText(reply.mid(v + 1)) : ValueOfText(reply);
 }
 
-// The live part of the page, as the screen's first activation reads it.
-void ReadProcessVariables(AppState& app, PageBuilder& page) {
-    const UnitTables& tables = app.unitTables;
-    page.Number(ProcessVariables, QStringLiteral("CSV"), 15, QStringLiteral("V"), Pattern("0.00000"));
+// The rows of the page's boxes that read one parameter each.
+const std::array<std::span<const PageRow>, 4> RowTables{
+    std::span<const PageRow>(LiveRows), std::span<const PageRow>(SettingRows),
+    std::span<const PageRow>(FrequencyRows), std::span<const PageRow>(VersionRows)};
 
-    const DisplayReading elapsed = ReadParameterDisplay(app, 21, ElapsedTimeChannel);
-    ConfigPageEntry entry = page.Entry(ProcessVariables, QStringLiteral("Elapsed Time"), 21,
-                                       elapsed.reading.value.has_value(), QStringLiteral("Hrs"));
-    entry.text = elapsed.reading.value ? elapsed.text.trimmed() : QString();
-    entry.number = elapsed.reading.value;
-    page.Add(ProcessVariables, entry);
-
-    page.Number(ProcessVariables, QStringLiteral("Massflow"), 7, QStringLiteral("Kg/Hr"), Pattern("0.##"));
-    page.Number(ProcessVariables, QStringLiteral("Flow"), 0, FlowUnitName(tables, app.units.FlowUnitPosition),
-                Pattern("0.###"));
-
-    // A total the meter cannot give as a number is shown as it came.
-    const QString totalReply = ReadSetting(app, 20);
-    entry = page.Entry(ProcessVariables, QStringLiteral("Total"), 20, !totalReply.isEmpty(), {});
-    const QString total = ReplyValueField(totalReply);
-    if (entry.read && IsNumericText(total)) {
-        entry.number = ValueOfText(total);
-        entry.text = FormatByMagnitude(*entry.number);
-        entry.unit = app.units.TotalUnitText;
-    } else {
-        entry.text = total;
-    }
-    page.Add(ProcessVariables, entry);
-
-    page.Number(ProcessVariables, QStringLiteral("Temperature"), 12,
-                TemperatureUnitName(tables, app.units.TemperatureUnitCode), Pattern("0.##"));
-    page.Text(ProcessVariables, QStringLiteral("Alarm"), 13);
-
-    const QString alarmReply = ReadSetting(app, 106);
-    const ConfigAlarmList alarms = DecodeConfigAlarms(alarmReply, !alarmReply.isEmpty());
-    entry = page.Entry(CurrentAlarms, QStringLiteral("Alarms"), 106, !alarmReply.isEmpty(), {});
-    if (alarms.word)
-        entry.number = *alarms.word;
-    entry.text = entry.read ? alarms.lines.join(QStringLiteral("; ")) : QString();
-    page.Add(CurrentAlarms, entry);
-}
-
-// The full refresh, read for read as the screen's.
-void ReadSettings(AppState& app, PageBuilder& page) {
-    const UnitTables& tables = app.unitTables;
-    const UnitState& units = app.units;
-    const QString flowUnit = FlowUnitName(tables, units.FlowUnitPosition);
-    const QString temperatureUnit = TemperatureUnitName(tables, units.TemperatureUnitCode);
-
-    const QStringList lineLabels{QStringLiteral("Display 1 Line 1"), QStringLiteral("Display 1 Line 2"),
-                                 QStringLiteral("Display 2 Line 1"), QStringLiteral("Display 2 Line 2")};
-    for (int i = 0; i < 4; ++i)
-        page.List(Display, lineLabels[i], 52 + i, DisplayLineEntries(), true);
-    page.List(Display, QStringLiteral("Alternate"), 56, DisplayAlternateEntries(), true);
-
-    page.ByMagnitude(MeterSettings, QStringLiteral("Cutoff"), 29, flowUnit);
-    page.ByMagnitude(MeterSettings, QStringLiteral("Pipe ID"), 32,
-                     SizeUnitName(tables, units.FlowUnitPosition));
-    page.ByMagnitude(MeterSettings, QStringLiteral("Ref.Pressure"), 35,
-                     PressureUnitName(tables, units.PressureUnitCode));
-    page.ByMagnitude(MeterSettings, QStringLiteral("Ref.Temp"), 37, temperatureUnit, &ReplyNumberFromSixth);
-    page.Number(MeterSettings, QStringLiteral("Filter"), 300, QStringLiteral("Sec"), Pattern("0.0"));
-    page.ByMagnitude(MeterSettings, QStringLiteral("Density"), 43, QStringLiteral("Kg/M3"));
-    page.Text(MeterSettings, QStringLiteral("Serial Nb."), 34);
-    page.Text(MeterSettings, QStringLiteral("main sn."), 391);
-    page.Text(MeterSettings, QStringLiteral("bridge sn."), 392);
-    page.Text(MeterSettings, QStringLiteral("Sensor sn."), 393);
-    page.ByMagnitude(AlarmLimits, QStringLiteral("High Flow Limit"), 102, flowUnit);
-    page.ByMagnitude(AlarmLimits, QStringLiteral("Low Flow Limit"), 103, flowUnit);
-    page.ByMagnitude(AlarmLimits, QStringLiteral("High Temp Limit"), 104, temperatureUnit,
-                     &ReplyNumberFromSixth);
-    page.ByMagnitude(AlarmLimits, QStringLiteral("Low Temp Limit"), 105, temperatureUnit,
-                     &ReplyNumberFromSixth);
-    page.ByMagnitude(MeterSettings, QStringLiteral("Kfact"), 231, {});
-
-    const QString dataSelect =
-        page.List(MilliampOutputs, QStringLiteral("Data Select"), 31, MilliampDataEntries(), false);
-    // Without a reading the values keep the flow unit, as a screen opened afresh does.
-    const QString milliampUnit = MilliampUnitName(RoundHalfEven(ReplyNumber(dataSelect)) != 0, tables, units);
-    page.ByMagnitude(MilliampOutputs, QStringLiteral("20 mA"), 25, milliampUnit);
-    page.ByMagnitude(MilliampOutputs, QStringLiteral("4 mA"), 26, milliampUnit);
-    page.List(FaultAction, QStringLiteral("Fault Action"), 249, FaultActionEntries(), true);
-    page.List(DigitalOutput, QStringLiteral("Output"), 243, OutputSelectEntries(), false);
-
-    const auto plain = [](double value) { return PlainNumberText(value); };
-    page.Number(FrequencyOutput, QStringLiteral("Max Freq"), 30, QStringLiteral("Hz"), plain);
-    page.Number(FrequencyOutput, QStringLiteral("Max Flow"), 44, flowUnit, plain);
-    page.Number(FrequencyOutput, QStringLiteral("Pulse per Unit"), 114, {}, plain);
-    page.Number(FrequencyOutput, QStringLiteral("Unit per Pulse"), 115, {}, plain);
-
-    const QString firmware = page.Text(Meter, QStringLiteral("Firmware Version"), 23);
-    // Never the password itself: one mask character per character, as the screen shows it.
-    const QString passwordReply = ReadSetting(app, 42);
-    ConfigPageEntry password =
-        page.Entry(Meter, QStringLiteral("Password"), 42, !passwordReply.isEmpty(), {});
-    password.text = MaskedText(ReplyValueField(passwordReply));
-    page.Add(Meter, password);
-
-    // Older firmware keeps the mix elsewhere: the version just read decides where.
-    const qsizetype v = firmware.indexOf(QLatin1Char('V'));
-    const double firmwareNumber = firmware.isEmpty() ? app.run.FirmwareVersionNumber
-                                  : v >= 0           ? ValueOfText(firmware.mid(v + 1))
-                                                     : ValueOfText(firmware);
-    const QString gasReply = ReadSetting(app, 28);
-    ConfigPageEntry gas = page.Entry(Gas, QStringLiteral("Gas"), 28, !gasReply.isEmpty(), {});
-    const int gasCode = static_cast<int>(RoundHalfEven(ReplyNumber(gasReply)));
-    if (gas.read) {
-        gas.number = gasCode;
-        const std::optional<int> position = GasListPosition(gasCode);
-        gas.text = position ? GasEntries().value(*position) : QString::number(gasCode);
-    }
-    page.Add(Gas, gas);
-    if (gas.read && IsDigesterMixCode(gasCode)) {
-        const int base = GasMixBase(firmwareNumber);
-        const auto oneDecimal = Pattern("0.0");
-        page.Number(Gas, QStringLiteral("Ch4"), base, QStringLiteral("%"), oneDecimal);
-        page.Number(Gas, QStringLiteral("Co2"), base + 1, QStringLiteral("%"), oneDecimal);
-        page.Number(Gas, QStringLiteral("Gas Limit"), 222, {},
-                    [](double value) { return QString::number(RoundHalfEven(value)); });
-    }
-    page.Number(Meter, QStringLiteral("Option Bits"), 247, {},
-                [](double value) { return QString::number(OptionWordOf(value)); });
+const PageRow* RowForParameter(int parameter) {
+    for (const std::span<const PageRow> rows : RowTables)
+        for (const PageRow& row : rows)
+            if (row.parameter == parameter)
+                return &row;
+    return parameter == GasParameter ? &GasRow : nullptr;
 }
 
 } // namespace
+
+bool IsDigesterMixEntry(const ConfigPageEntry& gas) {
+    return gas.read && gas.number && *gas.number >= 0 && *gas.number <= 255 &&
+           IsDigesterMixCode(static_cast<int>(*gas.number));
+}
 
 bool ConfigPage::AllRead() const {
     return std::all_of(entries.cbegin(), entries.cend(), [](const ConfigPageEntry& e) { return e.read; });
 }
 
 bool ConfigPage::NoneRead() const {
-    return std::none_of(entries.cbegin(), entries.cend(), [](const ConfigPageEntry& e) { return e.read; });
+    return std::none_of(entries.cbegin(), entries.cend(),
+                        [](const ConfigPageEntry& e) { return e.answered; });
+}
+
+void ShowConfigUnits(const AppState& app, const ConfigPageView& view) {
+    const UnitState& units = app.units;
+    const std::array<std::pair<int, std::optional<int>>, 3> codes{{
+        {22, units.FlowCodeRead},
+        {38, units.TemperatureCodeRead},
+        {36, units.PressureCodeRead},
+    }};
+    for (const auto& [parameter, code] : codes) {
+        const ConfigList& list = *ConfigListForParameter(parameter);
+        ConfigPageEntry entry;
+        entry.control = list.control;
+        entry.section = SectionTitle(UnitSelect);
+        entry.label = list.name;
+        entry.parameter = parameter;
+        entry.answered = code.has_value();
+        TakeListValue(entry, list, code);
+        if (view)
+            view(entry);
+    }
+}
+
+void ReadConfigProcessVariables(AppState& app, const ConfigPageView& view) {
+    PageReader page(app, view);
+    for (const PageRow& row : LiveRows) {
+        if (row.parameter == ElapsedTimeParameter)
+            page.Elapsed(row);
+        else if (row.parameter == TotalParameter)
+            page.Total(row);
+        else
+            page.Row(row);
+    }
+}
+
+void ReadConfigAlarms(AppState& app, const ConfigPageView& view) {
+    const QString reply = ReadSetting(app, 106);
+    const ConfigAlarmList alarms = DecodeConfigAlarms(reply, !reply.isEmpty());
+    ConfigPageEntry entry;
+    entry.control = QStringLiteral("lblAlarms");
+    entry.section = SectionTitle(CurrentAlarms);
+    entry.label = QStringLiteral("Alarms");
+    entry.parameter = 106;
+    entry.answered = !reply.isEmpty();
+    entry.read = entry.answered;
+    if (alarms.word)
+        entry.number = *alarms.word;
+    entry.lines = alarms.lines;
+    entry.text = entry.read ? alarms.lines.join(QStringLiteral("; ")) : QString();
+    entry.shown = alarms.lines.join(QLatin1Char('\n'));
+    if (view)
+        view(entry);
+}
+
+void ReadConfigSettings(AppState& app, const ConfigPageView& view) {
+    PageReader page(app, view);
+    // The 4-20 mA values carry the unit of the quantity the output carries, once that is read.
+    std::optional<bool> milliampCarriesTemperature;
+    for (const PageRow& row : SettingRows) {
+        const ConfigPageEntry entry = page.Row(row, row.parameter, milliampCarriesTemperature);
+        if (row.parameter == MilliampDataParameter && entry.read)
+            milliampCarriesTemperature = *entry.number != 0;
+    }
+    ReadConfigFrequencyValues(app, view);
+    const ConfigPageEntry firmware = page.Row(VersionRows[0]);
+    page.Row(VersionRows[1]);
+    // Older firmware keeps the mix elsewhere: the version just read decides where.
+    ReadConfigGasSelection(
+        app, firmware.answered ? FirmwareNumberOf(firmware.text) : app.run.FirmwareVersionNumber, view);
+    ReadConfigOptionWord(app, view);
+}
+
+void ReadConfigFrequencyValues(AppState& app, const ConfigPageView& view) {
+    PageReader page(app, view);
+    for (const PageRow& row : FrequencyRows)
+        page.Row(row);
+}
+
+void ReadConfigGasSelection(AppState& app, double firmwareVersionNumber, const ConfigPageView& view) {
+    PageReader page(app, view);
+    const ConfigPageEntry gas = page.Row(GasRow);
+    if (!IsDigesterMixEntry(gas))
+        return;
+    const int base = GasMixBase(firmwareVersionNumber);
+    for (int share = 0; share < 2; ++share)
+        page.Row(MixRows[static_cast<std::size_t>(share)], base + share);
+    ReadConfigGasLimit(app, view);
+}
+
+void ReadConfigGasLimit(AppState& app, const ConfigPageView& view) {
+    PageReader(app, view).Row(GasLimitRow);
+}
+
+void ReadConfigPasswordLevel(AppState& app, const ConfigPageView& view) {
+    const QString reply = ReadSetting(app, 17);
+    ConfigPageEntry entry;
+    entry.control = QStringLiteral("lblPasswordLevel");
+    entry.section = SectionTitle(Meter);
+    entry.label = QStringLiteral("Password Level");
+    entry.parameter = 17;
+    entry.answered = !reply.isEmpty();
+    // A level is a whole number of 64 bits; a number beyond that is no level.
+    const std::optional<long long> level = ReplyAccessLevel(reply);
+    entry.read = level.has_value();
+    if (level) {
+        entry.number = static_cast<double>(*level);
+        entry.text = QString::number(*level);
+    }
+    entry.shown = QStringLiteral("Password Level:") + (entry.read       ? entry.text
+                                                       : entry.answered ? NotANumber
+                                                                        : NoResponse);
+    if (view)
+        view(entry);
+}
+
+void ReadConfigOptionWord(AppState& app, const ConfigPageView& view) {
+    PageReader(app, view).Row(OptionWordRow);
 }
 
 ConfigPage ReadConfigPage(AppState& app) {
-    PageBuilder page(app);
+    std::array<QList<ConfigPageEntry>, SectionCount> sections;
+    QList<ConfigPageEntry> read;
+    const ConfigPageView collect = [&read](const ConfigPageEntry& entry) { read.append(entry); };
     // The unit names come from the meter's unit codes, which the screen has read before it opens.
-    const bool unitsRead = ReadUnitCodes(app);
-    const UnitTables& tables = app.unitTables;
-    const std::array<std::pair<const char*, QString>, 3> unitEntries{{
-        {"Flow Unit", FlowUnitName(tables, app.units.FlowUnitPosition)},
-        {"Temperature Unit", TemperatureUnitName(tables, app.units.TemperatureUnitCode)},
-        {"Pressure Unit", PressureUnitName(tables, app.units.PressureUnitCode)},
-    }};
-    const std::array<int, 3> unitParameters{22, 38, 36};
-    for (std::size_t i = 0; i < unitEntries.size(); ++i) {
-        ConfigPageEntry entry =
-            page.Entry(UnitSelect, QLatin1String(unitEntries[i].first), unitParameters[i], unitsRead, {});
-        entry.text = unitsRead ? unitEntries[i].second : QString();
-        page.Add(UnitSelect, entry);
-    }
-
-    ReadProcessVariables(app, page);
-    ReadSettings(app, page);
-
-    const QString levelReply = ReadSetting(app, 17);
-    ConfigPageEntry level =
-        page.Entry(Meter, QStringLiteral("Password Level"), 17, !levelReply.isEmpty(), {});
-    if (level.read) {
-        level.number = static_cast<double>(RoundHalfEven(ReplyNumber(levelReply)));
-        level.text = FormatNumber(*level.number, QStringLiteral("0"));
-    }
-    page.Add(Meter, level);
-    return page.Page();
+    ReadUnitCodes(app);
+    ShowConfigUnits(app, collect);
+    ReadConfigProcessVariables(app, collect);
+    ReadConfigAlarms(app, collect);
+    ReadConfigSettings(app, collect);
+    ReadConfigPasswordLevel(app, collect);
+    for (const ConfigPageEntry& entry : read)
+        for (int section = 0; section < SectionCount; ++section)
+            if (entry.section == SectionTitle(section)) {
+                sections[static_cast<std::size_t>(section)].append(entry);
+                break;
+            }
+    ConfigPage page;
+    for (const QList<ConfigPageEntry>& section : sections)
+        page.entries += section;
+    return page;
 }
 
-const QStringList& DisplayLineEntries() {
-    static const QStringList entries{QStringLiteral("Flow"), QStringLiteral("Total"),
-                                     QStringLiteral("Elapsed Time"), QStringLiteral("Temperature"),
-                                     QStringLiteral("Alarm")};
-    return entries;
+std::optional<ConfigPageEntry> ConfigPageEntryForReply(const AppState& app, int parameter,
+                                                       const QString& reply,
+                                                       bool milliampCarriesTemperature) {
+    const PageUnits units = UnitsOf(app, milliampCarriesTemperature);
+    if (const PageRow* row = RowForParameter(parameter))
+        return EntryFromReply(*row, parameter, reply, units);
+    for (int base : {GasMixBase(0), GasMixBase(5)})
+        if (parameter == base || parameter == base + 1)
+            return EntryFromReply(MixRows[static_cast<std::size_t>(parameter - base)], parameter, reply,
+                                  units);
+    return std::nullopt;
 }
-const QStringList& DisplayAlternateEntries() {
-    static const QStringList entries{QStringLiteral("Alternate = Off"), QStringLiteral("Alternate = On")};
-    return entries;
-}
-const QStringList& MilliampDataEntries() {
-    static const QStringList entries{QStringLiteral("Flow"), QStringLiteral("Temp")};
-    return entries;
-}
-const QStringList& FaultActionEntries() {
-    static const QStringList entries{QStringLiteral("Not used"), QStringLiteral("3.6 mA"),
-                                     QStringLiteral("21 mA")};
-    return entries;
-}
-const QStringList& OutputSelectEntries() {
-    static const QStringList entries{QStringLiteral("None"),
-                                     QStringLiteral("Frequency Output"),
-                                     QStringLiteral("High Flow Alarm"),
-                                     QStringLiteral("Low Flow Alarm"),
-                                     QStringLiteral("High Temperature Alarm"),
-                                     QStringLiteral("Low Temperature Alarm")};
-    return entries;
-}
-const QStringList& GasEntries() {
-    static const QStringList entries{QStringLiteral("Methane"), QStringLiteral("Air"),
-                                     QStringLiteral("Digester Mix")};
-    return entries;
+
+QStringList ConfigPageLabels() {
+    QStringList labels;
+    for (const ConfigList& list : ConfigLists())
+        labels << list.name;
+    for (const std::span<const PageRow> rows : RowTables)
+        for (const PageRow& row : rows)
+            if (row.shown != Shown::List)
+                labels << QString::fromLatin1(row.label);
+    for (const PageRow& row : MixRows)
+        labels << QString::fromLatin1(row.label);
+    labels << QStringLiteral("Alarms") << QString::fromLatin1(GasLimitRow.label)
+           << QString::fromLatin1(OptionWordRow.label) << QStringLiteral("Password Level");
+    return labels;
 }

@@ -4,11 +4,15 @@
 #include "core/app/TypedReads.h"
 #include "core/configuration/ConfigFileLines.h"
 #include "core/configuration/ConfigListRequests.h"
+#include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
+#include "core/tables/NamesNear.h"
 #include "core/tables/NumberText.h"
 #include "core/tables/ParameterDictionary.h"
 #include "core/tables/UnitTables.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -20,33 +24,6 @@ constexpr int PipeIdParameter = 32;
 const QStringList MixLabels{QStringLiteral("Ch4"), QStringLiteral("Co2")};
 // Where the two mix shares live, by firmware (below 5, from 5 on).
 constexpr int MixParameters[2][2] = {{184, 185}, {496, 497}};
-
-std::vector<ConfigList> BuildLists() {
-    const QStringList lineEntries{"Flow", "Total", "Elapsed Time", "Temperature", "Alarm"};
-    return {
-        // The position is the flow unit position of the unit tables, not the meter's code.
-        {QStringLiteral("Flow Unit"),
-         FlowUnitParameter,
-         {"SCFM",    "SCFH",  "NM3/hr", "NM3/min", "Kg/hr", "Kg/min", "Kg/sec", "Lbs/hr", "Lbs/min",
-          "Lbs/sec", "NLPH",  "NLPM",   "MMSCFD",  "Lbs/d", "SLPM",   "NLPS",   "MSCFD",  "SM3/hr",
-          "MT/hr",   "NM3/d", "MMSCFM", "SCFD",    "MCFD",  "SM3/M",  "SM3/D"}},
-        {QStringLiteral("Temperature Unit"), TemperatureUnitParameter, {"Deg F", "Deg C"}},
-        {QStringLiteral("Pressure Unit"), PressureUnitParameter, {"mmHG", "PSIA", "Bara"}},
-        {QStringLiteral("Display 1 Line 1"), 52, lineEntries},
-        {QStringLiteral("Display 1 Line 2"), 53, lineEntries},
-        {QStringLiteral("Display 2 Line 1"), 54, lineEntries},
-        {QStringLiteral("Display 2 Line 2"), 55, lineEntries},
-        {QStringLiteral("Display Alternate"), 56, {"Alternate = Off", "Alternate = On"}},
-        {QStringLiteral("4-20 mA Data"), 31, {"Flow", "Temp"}},
-        {QStringLiteral("Fault Action"), 249, {"Not used", "3.6 mA", "21 mA"}},
-        {QStringLiteral("Digital Output Select"),
-         243,
-         {"None", "Frequency Output", "High Flow Alarm", "Low Flow Alarm", "High Temperature Alarm",
-          "Low Temperature Alarm"}},
-        // The position is the item value, which chooses the gas code.
-        {QStringLiteral("Gas"), GasParameter, {"Methane", "Air", "Digester Mix"}},
-    };
-}
 
 QString Key(QString text) {
     text = text.trimmed();
@@ -70,8 +47,9 @@ QString DictionaryName(const ParameterTables& tables, int parameter) {
     return name;
 }
 
-// The name given is this setting's label, dictionary name or number.
-bool Names(const ParameterTables& tables, const QString& given, const QString& label, int parameter) {
+// The name given is this setting's label (or an earlier name of it), dictionary name or number.
+bool Names(const ParameterTables& tables, const QString& given, const QString& label, int parameter,
+           const QStringList& aliases = {}) {
     const QString key = Key(given);
     if (key.isEmpty())
         return false;
@@ -80,39 +58,58 @@ bool Names(const ParameterTables& tables, const QString& given, const QString& l
     if (number)
         return asNumber == parameter;
     const QString dictionary = DictionaryName(tables, parameter);
-    return key == Key(label) || (!dictionary.isEmpty() && key == Key(dictionary));
+    if (key == Key(label) || (!dictionary.isEmpty() && key == Key(dictionary)))
+        return true;
+    return std::any_of(aliases.cbegin(), aliases.cend(),
+                       [&](const QString& alias) { return key == Key(alias); });
 }
 
-QString SettingNames() {
+// The settings by the labels the page shows them under.
+QStringList SettingLabels() {
     QStringList names{QStringLiteral("Pipe ID")};
     for (const ConfigEditRow& row : ConfigEditRows())
         names << Shown(row.label);
     names << MixLabels;
     for (const ConfigList& list : ConfigLists())
         names << list.name;
-    return names.join(QStringLiteral(", "));
+    return names;
+}
+
+// Every name a setting is known by, for the names a mistyped one may have meant.
+QStringList SettingNames(const ParameterTables& tables) {
+    QStringList names = SettingLabels();
+    const auto dictionaryName = [&](int parameter) {
+        if (const QString name = DictionaryName(tables, parameter); !name.isEmpty())
+            names << name;
+    };
+    dictionaryName(PipeIdParameter);
+    for (const ConfigEditRow& row : ConfigEditRows())
+        dictionaryName(row.parameter);
+    for (const ConfigList& list : ConfigLists()) {
+        names << list.aliases;
+        dictionaryName(list.parameter);
+    }
+    return names;
+}
+
+QString UnknownSetting(const ParameterTables& tables, const QString& name) {
+    const QString shown = name.trimmed();
+    // A box the page shows but no edit changes: the name is right, the setting is not one.
+    for (const QString& label : ConfigPageLabels())
+        if (Key(label) == Key(shown))
+            return label + QStringLiteral(" is shown on the page but cannot be set; the settings: ") +
+                   SettingLabels().join(QStringLiteral(", "));
+    const QStringList near = NamesNear(Key(shown), SettingNames(tables));
+    if (!near.isEmpty() && !shown.isEmpty())
+        return QStringLiteral("no setting \"") + name + QStringLiteral("\"; did you mean ") + near.first() +
+               QLatin1Char('?');
+    return QStringLiteral("no setting \"") + name + QStringLiteral("\"; the settings: ") +
+           SettingLabels().join(QStringLiteral(", ")) +
+           QStringLiteral(" (or their dictionary names or numbers)");
 }
 
 QString NotANumber(const QString& name, const QString& value) {
     return name + QStringLiteral(" takes a number, not \"") + value + QLatin1Char('"');
-}
-
-QString UnitOf(ConfigEditUnit unit, const ConfigEditUnitNames& names) {
-    switch (unit) {
-    case ConfigEditUnit::Flow:
-        return names.flow;
-    case ConfigEditUnit::Temperature:
-        return names.temperature;
-    case ConfigEditUnit::Pressure:
-        return names.pressure;
-    case ConfigEditUnit::Milliamp:
-        return names.milliamp;
-    case ConfigEditUnit::Seconds:
-        return QStringLiteral("sec");
-    case ConfigEditUnit::None:
-        break;
-    }
-    return {};
 }
 
 // The read-back holds the number sent (within the meter's rounding, as a recall confirms a line).
@@ -120,15 +117,19 @@ bool Confirms(const QString& sent, const QString& reply) {
     return ReadBackConfirms(QStringLiteral("R 0 ") + sent, reply);
 }
 
-void TakeNumber(ConfigSettingOutcome& outcome, const QString& sent, const QString& reply, double number) {
+// The read-back as the page writes that setting; a read-back without a value confirms nothing.
+void TakeReadBack(ConfigSettingOutcome& outcome, const AppState& app, int parameter, const QString& sent,
+                  const QString& reply, bool milliampCarriesTemperature = false) {
+    const std::optional<ConfigPageEntry> entry =
+        ConfigPageEntryForReply(app, parameter, reply, milliampCarriesTemperature);
     outcome.answered = !reply.isEmpty();
-    if (outcome.answered)
-        outcome.number = number;
-    outcome.confirmed = Confirms(sent, reply);
-}
-
-int WholeNumber(const QString& reply) {
-    return static_cast<int>(RoundHalfEven(ReplyNumber(reply)));
+    outcome.read = entry && entry->read;
+    if (!outcome.read)
+        return;
+    outcome.number = entry->number;
+    outcome.unit = entry->unit;
+    outcome.shownText = entry->unit.isEmpty() ? entry->text : entry->text + QLatin1Char(' ') + entry->unit;
+    outcome.confirmed = entry->number && Confirms(sent, reply);
 }
 
 ConfigSettingOutcome RunEdit(AppState& app, const ConfigSetting& setting, bool milliampCarriesTemperature) {
@@ -144,20 +145,10 @@ ConfigSettingOutcome RunEdit(AppState& app, const ConfigSetting& setting, bool m
     // The frequency settings the page shows only through its frequency values: read once more.
     const QString reply = row.readBack.isEmpty() ? ReadSetting(app, row.parameter) : edit.reply;
     const QString sent = ConfigEditValueFor(row, setting.value).value;
-    if (row.sendAsTyped) {
-        outcome.answered = !reply.isEmpty();
-        outcome.confirmed = outcome.answered && ReplyValueField(reply).trimmed() == sent.trimmed();
-        outcome.shownText = MaskedText(ReplyValueField(reply));
-        return outcome;
-    }
-    const double number =
-        row.shown == ConfigEditShown::PlainFromSixth ? ReplyNumberFromSixth(reply) : ReplyNumber(reply);
-    TakeNumber(outcome, sent, reply, number);
-    outcome.unit = UnitOf(row.unit, CurrentEditUnitNames(app, milliampCarriesTemperature));
-    outcome.shownText =
-        edit.shows ? edit.shownText
-                   : (outcome.unit.isEmpty() ? PlainNumberText(number)
-                                             : PlainNumberText(number) + QLatin1Char(' ') + outcome.unit);
+    TakeReadBack(outcome, app, row.parameter, sent, reply, milliampCarriesTemperature);
+    // The meter password is a text: the read-back holds it as typed or not at all.
+    if (row.sendAsTyped)
+        outcome.confirmed = outcome.read && ReplyValueField(reply).trimmed() == sent.trimmed();
     return outcome;
 }
 
@@ -166,10 +157,8 @@ ConfigSettingOutcome RunPipeId(AppState& app, const ConfigSetting& setting) {
     const QString word = PipeUnitWord(SizeUnitName(app.unitTables, app.units.FlowUnitPosition));
     const PipeIdOutcome edit = RunPipeIdEdit(app, setting.value, word);
     outcome.sent = edit.set;
-    TakeNumber(outcome, FixedDecimalsForMeter(ValueOfText(setting.value), 8), edit.reply,
-               ReplyNumber(edit.reply));
-    outcome.unit = word;
-    outcome.shownText = edit.shownText;
+    TakeReadBack(outcome, app, PipeIdParameter, FixedDecimalsForMeter(ValueOfText(setting.value), 8),
+                 edit.reply);
     return outcome;
 }
 
@@ -185,10 +174,7 @@ ConfigSettingOutcome RunGasMix(AppState& app, const ConfigSetting& setting) {
     }
     const GasMixOutcome edit = RunGasMixEdit(app, setting.mixBox, setting.value);
     outcome.sent = edit.set;
-    TakeNumber(outcome, FixedDecimalsForMeter(ValueOfText(setting.value), 1), edit.reply,
-               ReplyNumber(edit.reply));
-    outcome.unit = QStringLiteral("%");
-    outcome.shownText = edit.shownText + QStringLiteral(" %");
+    TakeReadBack(outcome, app, parameter, FixedDecimalsForMeter(ValueOfText(setting.value), 1), edit.reply);
     return outcome;
 }
 
@@ -225,16 +211,11 @@ ConfigSettingOutcome RunList(AppState& app, const ConfigSetting& setting) {
             unit = before;
         break;
     }
-    case GasParameter: {
-        SetSetting(app, GasRequest(GasCodeForItem(position).value_or(0)));
-        const QString reply = ReadSetting(app, GasParameter);
-        outcome.answered = !reply.isEmpty();
-        taken = GasListPosition(WholeNumber(reply)).value_or(-1);
-        break;
-    }
     default: {
         QString request;
-        if (list.parameter == 31)
+        if (list.parameter == GasParameter)
+            request = GasRequest(GasCodeForItem(position).value_or(0));
+        else if (list.parameter == 31)
             request = MilliampDataRequest(position);
         else if (list.parameter == 249)
             request = FaultActionRequest(position);
@@ -243,12 +224,18 @@ ConfigSettingOutcome RunList(AppState& app, const ConfigSetting& setting) {
         else
             request = DisplayLineRequest(list.parameter, position);
         SetSetting(app, request);
-        const QString reply = ReadSetting(app, list.parameter);
-        outcome.answered = !reply.isEmpty();
-        taken = outcome.answered ? WholeNumber(reply) : -1;
-        break;
+        // A read-back without a value (no reply, "NaN", no number) chooses no entry.
+        const std::optional<ConfigPageEntry> entry =
+            ConfigPageEntryForReply(app, list.parameter, ReadSetting(app, list.parameter), false);
+        outcome.answered = entry->answered;
+        outcome.read = entry->read;
+        outcome.number = entry->number;
+        outcome.shownText = entry->text;
+        outcome.confirmed = entry->position == position;
+        return outcome;
     }
     }
+    outcome.read = outcome.answered;
     outcome.confirmed = outcome.answered && taken == position;
     if (outcome.answered)
         outcome.shownText = taken >= 0 && taken < list.entries.size() ? list.entries[taken]
@@ -257,15 +244,6 @@ ConfigSettingOutcome RunList(AppState& app, const ConfigSetting& setting) {
 }
 
 } // namespace
-
-const std::vector<ConfigList>& ConfigLists() {
-    static const std::vector<ConfigList> lists = BuildLists();
-    return lists;
-}
-
-const ConfigList& FlowUnitList() {
-    return ConfigLists().front();
-}
 
 ConfigSettingLookup LookUpConfigSetting(const ParameterTables& tables, const QString& name,
                                         const QString& value) {
@@ -311,7 +289,7 @@ ConfigSettingLookup LookUpConfigSetting(const ParameterTables& tables, const QSt
         return lookup;
     }
     for (const ConfigList& list : ConfigLists()) {
-        if (!Names(tables, name, list.name, list.parameter))
+        if (!Names(tables, name, list.name, list.parameter, list.aliases))
             continue;
         for (qsizetype i = 0; i < list.entries.size(); ++i)
             if (Key(value) == Key(list.entries[i])) {
@@ -326,8 +304,7 @@ ConfigSettingLookup LookUpConfigSetting(const ParameterTables& tables, const QSt
             list.name + QStringLiteral(" takes one of: ") + list.entries.join(QStringLiteral(", "));
         return lookup;
     }
-    lookup.error = QStringLiteral("no setting \"") + name + QStringLiteral("\"; the settings: ") +
-                   SettingNames() + QStringLiteral(" (or their dictionary names or numbers)");
+    lookup.error = UnknownSetting(tables, name);
     return lookup;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/configuration/ConfigEditTable.h"
+#include "core/configuration/ConfigLists.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,17 +13,6 @@
 #include <vector>
 
 struct ParameterTables;
-
-// A list of the page: choosing an entry writes it to the meter at once.
-struct ConfigList {
-    QString name; // "Flow Unit"
-    int parameter = 0;
-    QStringList entries; // in the page's order
-};
-// Every list of the page that writes, in the page's order.
-const std::vector<ConfigList>& ConfigLists();
-// The flow unit list, as the page fills it.
-const ConfigList& FlowUnitList();
 
 struct ConfigSetting {
     enum class Kind { Edit, PipeId, GasMix, List };
@@ -39,9 +29,10 @@ struct ConfigSettingLookup {
     std::optional<ConfigSetting> setting;
     QString error; // the name or value is not one of the page's, with the choices
 };
-// By label (any letter case, with or without its colon), dictionary name or number; a list's value
-// by its entry's text (any letter case). A number value must be a number as a whole: the page would
-// send 0 for "abc", a script is told instead.
+// By the label the page shows (any letter case, with or without its colon), dictionary name or
+// number; a list's value by its entry's text (any letter case). A number value must be a number as a
+// whole: the page would send 0 for "abc", a script is told instead. A name the page shows but no
+// edit changes is refused as such, and a mistyped one gets the names it may have meant.
 ConfigSettingLookup LookUpConfigSetting(const ParameterTables& tables, const QString& name,
                                         const QString& value);
 
@@ -53,11 +44,13 @@ struct ConfigSettingOutcome {
     QString refusal;
     bool confirmed = false;       // the meter's read-back holds the value sent
     bool answered = false;        // a read-back came
-    std::optional<double> number; // the read-back's number; nothing for a text or no reply
-    QString unit;                 // the unit that goes with the number
-    QString shownText;            // as the page shows it (masked for the meter password)
+    bool read = false;            // it held a value ("NaN" or no number where one belongs: not read)
+    std::optional<double> number; // the read-back's number; nothing for a text, no reply or no value
+    QString unit;                 // the unit that goes with the number, as the page writes it
+    QString shownText;            // the value as the page shows it, with its unit (masked for the password)
 };
 // The setting through the page's procedure (the same requests the page sends for it), then its
-// verdict: a setting the page does not read back is read once more.
+// verdict: a setting the page does not read back is read once more. The read-back is written as
+// the page writes that setting.
 ConfigSettingOutcome RunConfigSetting(AppState& app, const ConfigSetting& setting,
                                       bool milliampCarriesTemperature);

@@ -16,6 +16,13 @@ int ReplyUnitCode(const QString& reply) {
     return static_cast<int>(RoundHalfEven(ValueOfText(reply.mid(5, 2))));
 }
 
+std::optional<int> ReplyUnitCodeRead(const QString& reply) {
+    const QString code = reply.mid(5, 2);
+    if (!BeginsWithNumber(code) || reply.contains(QLatin1String("nan"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return ReplyUnitCode(reply);
+}
+
 QString ReplyDisplayText(const ParameterTables& tables, const UnitState& units, const QString& reply,
                          int parameter, int channel) {
     const QString value = ReplyValueFromSecondSpace(reply);
@@ -45,4 +52,16 @@ std::optional<double> ReplyReading(const QString& reply) {
     if (value.contains(QLatin1String("nan"), Qt::CaseInsensitive) || !BeginsWithNumber(value))
         return std::nullopt;
     return ValueOfText(value);
+}
+
+std::optional<long long> ReplyAccessLevel(const QString& reply) {
+    const QString value = reply.mid(5);
+    if (!BeginsWithNumber(value) || value.contains(QLatin1String("nan"), Qt::CaseInsensitive))
+        return std::nullopt;
+    // 2^63: the first whole number a 64-bit level cannot hold; the rounding below saturates there.
+    constexpr double Limit = 9223372036854775808.0;
+    const double number = ValueOfText(value);
+    if (!(number > -Limit - 0.5 && number < Limit - 0.5))
+        return std::nullopt;
+    return RoundHalfEven(number);
 }

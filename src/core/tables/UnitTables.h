@@ -40,6 +40,11 @@ struct UnitState {
     QString SizeUnitText;
     QString TemperatureUnitText;
     QString PressureUnitText;
+    // The code the meter last gave for each unit when it named a unit of the tables; nothing when that
+    // read failed or gave another code. A unit not read is never shown as a default one.
+    std::optional<int> FlowCodeRead;
+    std::optional<int> TemperatureCodeRead;
+    std::optional<int> PressureCodeRead;
 };
 
 // A flow unit code without a position leaves the position and all four flow texts as they were.

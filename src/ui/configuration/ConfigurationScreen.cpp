@@ -3,7 +3,7 @@
 
 #include "core/app/AppState.h"
 #include "core/app/BrandProfile.h"
-#include "core/configuration/ConfigRequests.h"
+#include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/InstallationSettings.h"
@@ -69,6 +69,7 @@ QLineEdit* Row(QWidget* frame, const QString& caption, int row, int captionWidth
 ConfigurationScreen::ConfigurationScreen(AppState& app, QWidget* parent)
     : QWidget(parent, Qt::Window), app(app) {
     BuildLayout();
+    NameControls();
     Form_Load();
     ConnectHandlers();
 }
@@ -278,9 +279,7 @@ void ConfigurationScreen::Form_Load() {
     setWindowTitle(VersionCaption(CurrentBrandProfile().ConfigurationCaption));
     FormLoading = true;
 
-    // A silent meter gives the word 0: frames hidden, serial bus button shown.
-    OptionBits = OptionWordOf(ReplyNumber(ReadSetting(app, 247)));
-    ApplyOptionBits();
+    ReadConfigOptionWord(app, PageView());
 
     FlashOnTime = FlashIntervalMs;
     FlashOffTime = FlashIntervalMs;

@@ -1,5 +1,6 @@
 // The technician reads and changes every meter setting here, with live values, alarms and access level.
-// Calls UpdateCfgScreen, updateProcessVariables, updateAlarms, UpdatePasswordLevel, Display_gas_selection.
+// Calls UpdateCfgScreen, updateProcessVariables, updateAlarms, UpdatePasswordLevel, Display_gas_selection;
+// the configuration page reads for them and hands each entry to its box as it is read.
 //
 // The live refresh runs every 750 ms. While the screen is open it owns the meter link (ConfigOwnsLink), so
 // the main window stops polling.
@@ -19,9 +20,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class AppState;
 struct ConfigEditRow;
+struct ConfigPageEntry;
 class KfactorWindow;
 class SerialBusWindow;
 class QComboBox;
@@ -57,7 +61,6 @@ public:
     void UpdateFreqValues();
     // Gas selection.
     void Display_gas_selection();
-    void Display_gas_percent();
     void CheckGasMix();
 
     // The flashing "Please wait" over the screen, for long operations.
@@ -170,6 +173,9 @@ public:
 
     // A setting box by its control name ("Text_cutoff"), as the edit table names it.
     QLineEdit* EditBox(const QString& controlName) const;
+    // A box, list or label by its control name, as the page's entries name it; nothing for a name
+    // that stands for no widget of its own ("OptionBits").
+    QWidget* NamedWidget(const QString& controlName) const;
 
 signals:
     // The first activation's full refresh has ended: the screen shows the meter's settings.
@@ -193,12 +199,25 @@ private:
     template <typename Window> void OpenWindow(QPointer<Window>& window);
     bool AcceptsClick() const;
 
+    // The boxes, lists and labels by their control names, as the page's entries and the edit table
+    // name them; `then` is what an entry does beyond its box (ConfigurationScreenRefresh.cpp).
+    struct NamedControl {
+        QString name;
+        QWidget* widget = nullptr;
+        void (ConfigurationScreen::*then)(const ConfigPageEntry&) = nullptr;
+    };
+    void NameControls();
+    const NamedControl* Control(const QString& name) const;
+    QString ControlName(const QWidget* widget) const;
+    std::function<void(const ConfigPageEntry&)> PageView();
+    void ShowPageEntry(const ConfigPageEntry& entry);
+    void ShowAlarms(const ConfigPageEntry& alarms);
+    void ShowOutputSelect(const ConfigPageEntry& output);
+    void ShowOptionBits(const ConfigPageEntry& word);
+
     // Edits (ConfigurationScreenEdits.cpp).
     void RunSettingEdit(const ConfigEditRow& row, QLineEdit* box);
     void EditClicked(QLineEdit* box);
-    // The setting boxes by their control names, as the edit table names them.
-    QList<std::pair<QLineEdit*, QString>> EditBoxes() const;
-    QString EditControlName(const QLineEdit* box) const;
     void Text_pipe_id_Click();
     bool MilliampCarriesTemperature() const;
 
@@ -216,10 +235,13 @@ private:
     void EnableUnitLists(bool enabled);
 
     // Gas (ConfigurationScreenGas.cpp).
+    void ShowGas(const ConfigPageEntry& gas);
+    void ShowGasMixCheck(const ConfigPageEntry& gasLimit);
     void Combo_gas_select_Click(int position);
     void Text_mix_pct_Click(int box);
 
     AppState& app;
+    std::vector<NamedControl> namedControls;
     QPointer<SerialBusWindow> busWindow;
     QPointer<KfactorWindow> kfactorWindow;
     int handlersRunning = 0;

@@ -24,38 +24,9 @@ QString WithUnit(const QString& value, const QString& unit) {
 
 } // namespace
 
-QList<std::pair<QLineEdit*, QString>> ConfigurationScreen::EditBoxes() const {
-    return {{Text_cutoff, QStringLiteral("Text_cutoff")},
-            {Text_filter, QStringLiteral("Text_filter")},
-            {Text_kfact, QStringLiteral("Text_kfact")},
-            {Text_hiflolmt, QStringLiteral("Text_hiflolmt")},
-            {Text_loflolmt, QStringLiteral("Text_loflolmt")},
-            {Text_hitmplmt, QStringLiteral("Text_hitmplmt")},
-            {Text_lotmplmt, QStringLiteral("Text_lotmplmt")},
-            {Text_20maFlo, QStringLiteral("Text_20maFlo")},
-            {Text_4maFlo, QStringLiteral("Text_4maFlo")},
-            {Text_pressure, QStringLiteral("Text_pressure")},
-            {Text_ref_temp, QStringLiteral("Text_ref_temp")},
-            {Text_pswd, QStringLiteral("Text_pswd")},
-            {Text_maxflo, QStringLiteral("Text_maxflo")},
-            {Text_maxfreq, QStringLiteral("Text_maxfreq")},
-            {Text_pu, QStringLiteral("Text_pu")},
-            {Text_up, QStringLiteral("Text_up")},
-            {Text_pipe_id, QStringLiteral("Text_pipe_id")}};
-}
-
-QString ConfigurationScreen::EditControlName(const QLineEdit* box) const {
-    for (const auto& [control, name] : EditBoxes())
-        if (control == box)
-            return name;
-    return {};
-}
-
 QLineEdit* ConfigurationScreen::EditBox(const QString& controlName) const {
-    for (const auto& [control, name] : EditBoxes())
-        if (name == controlName)
-            return control;
-    return nullptr;
+    const NamedControl* control = Control(controlName);
+    return control == nullptr ? nullptr : qobject_cast<QLineEdit*>(control->widget);
 }
 
 bool ConfigurationScreen::MilliampCarriesTemperature() const {
@@ -72,7 +43,7 @@ void ConfigurationScreen::EditClicked(QLineEdit* box) {
         if (box == Text_mix_pct[static_cast<std::size_t>(i)])
             return Text_mix_pct_Click(i);
 
-    if (const ConfigEditRow* row = ConfigEditRowForControl(EditControlName(box)))
+    if (const ConfigEditRow* row = ConfigEditRowForControl(ControlName(box)))
         RunSettingEdit(*row, box);
 }
 

@@ -6,6 +6,7 @@
 #include "core/app/BrandProfile.h"
 #include "core/configuration/ConfigEditTable.h"
 #include "core/configuration/ConfigListRequests.h"
+#include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/platform/Prompts.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-QString OneDecimal(double value) {
-    return FormatNumber(value, QStringLiteral("0.0"));
-}
-
 void SetBackground(QLineEdit* box, const QColor& colour) {
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, colour);
@@ -32,33 +29,31 @@ void SetBackground(QLineEdit* box, const QColor& colour) {
 
 void ConfigurationScreen::Display_gas_selection() {
     HandlerScope scope(*this);
-    const int code = static_cast<int>(RoundHalfEven(ReplyNumber(ReadSetting(app, 28))));
+    ReadConfigGasSelection(app, app.run.FirmwareVersionNumber, PageView());
+}
+
+// The list shows the meter's gas (PageView selects it); the mix frame only for the digester mix.
+void ConfigurationScreen::ShowGas(const ConfigPageEntry& gas) {
     // The screen's own selection must not be written back.
     GasDisplayBusy = true;
-    if (const std::optional<int> position = GasListPosition(code))
-        SelectPosition(Combo_gas_select, *position);
-    if (IsDigesterMixCode(code)) {
+    if (IsDigesterMixEntry(gas)) {
         Combo_gas_select->setEditText(QStringLiteral("Digester Mix"));
-        Display_gas_percent();
         Frame_gas_mix->show();
-        CheckGasMix();
     } else {
         Frame_gas_mix->hide();
     }
     GasDisplayBusy = false;
 }
 
-void ConfigurationScreen::Display_gas_percent() {
-    const int base = GasMixBase(app.run.FirmwareVersionNumber);
-    for (int i = 0; i < 2; ++i)
-        Text_mix_pct[static_cast<std::size_t>(i)]->setText(
-            OneDecimal(ReplyNumber(ReadSetting(app, base + i))));
+void ConfigurationScreen::CheckGasMix() {
+    ReadConfigGasLimit(app, PageView());
 }
 
-void ConfigurationScreen::CheckGasMix() {
-    const int gasLimit = static_cast<int>(RoundHalfEven(ReplyNumber(ReadSetting(app, 222))));
+// Without a reply the limit is 0: any share above 0 is one gas too many.
+void ConfigurationScreen::ShowGasMixCheck(const ConfigPageEntry& gasLimit) {
     const GasMixVerdict verdict =
-        CheckGasMixVerdict(Text_mix_pct[0]->text(), Text_mix_pct[1]->text(), gasLimit);
+        CheckGasMixVerdict(Text_mix_pct[0]->text(), Text_mix_pct[1]->text(),
+                           static_cast<int>(RoundHalfEven(gasLimit.number.value_or(0))));
     Combo_gas_select->setEditText(verdict.listText);
     Frame_gas_mix->setTitle(verdict.caption);
     const QColor background =

@@ -5,6 +5,7 @@
 #include "core/app/AppState.h"
 #include "core/app/TypedReads.h"
 #include "core/configuration/ConfigListRequests.h"
+#include "core/configuration/ConfigLists.h"
 #include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
@@ -25,32 +26,21 @@ void Fill(QComboBox* list, const QStringList& entries) {
 } // namespace
 
 void ConfigurationScreen::FillLists() {
-    // The position is the flow unit position of the unit tables, not the meter's code.
-    Fill(Combo_flo_unit,
-         {"SCFM",    "SCFH",  "NM3/hr", "NM3/min", "Kg/hr", "Kg/min", "Kg/sec", "Lbs/hr", "Lbs/min",
-          "Lbs/sec", "NLPH",  "NLPM",   "MMSCFD",  "Lbs/d", "SLPM",   "NLPS",   "MSCFD",  "SM3/hr",
-          "MT/hr",   "NM3/d", "MMSCFM", "SCFD",    "MCFD",  "SM3/M",  "SM3/D"});
-    // Here the position is the meter's code.
-    Fill(Combo_temp_unit, {"Deg F", "Deg C"});
-    Fill(Combo_press_unit, {"mmHG", "PSIA", "Bara"});
-
-    // The same entries as the page norix-cli prints.
-    for (QComboBox* list : {Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2})
-        Fill(list, DisplayLineEntries());
-    Fill(Combo_dsp_alt, DisplayAlternateEntries());
-
-    Fill(Combo_420_data_select, MilliampDataEntries());
+    for (const ConfigList& entries : ConfigLists()) {
+        const NamedControl* control = Control(entries.control);
+        auto* list = control == nullptr ? nullptr : qobject_cast<QComboBox*>(control->widget);
+        if (list == nullptr)
+            continue;
+        // The gas list's item value chooses the gas code (methane, air, digester mix).
+        for (int item = 0; item < entries.entries.size(); ++item)
+            list->addItem(entries.entries[item], item);
+        list->setCurrentIndex(-1);
+    }
     Combo_420_data_select->setPlaceholderText(QStringLiteral("Data Select"));
-    Fill(Combo_namur, FaultActionEntries());
     Combo_namur->setPlaceholderText(QStringLiteral("Not used"));
-    Fill(cmbOutputSelect, OutputSelectEntries());
+    // The mode is the screen's own: it writes nothing.
     Fill(cmbFrequencyOutput, {"Max Flow & Max Frequency", "Pulses per Unit", "Units per Pulses"});
     cmbFrequencyOutputApply(-1);
-
-    // The item value chooses the gas code (methane, air, digester mix).
-    for (int item = 0; item < GasEntries().size(); ++item)
-        Combo_gas_select->addItem(GasEntries()[item], item);
-    Combo_gas_select->setCurrentIndex(-1);
 }
 
 // A position the list does not have leaves its selection as it is.
@@ -88,12 +78,11 @@ void ConfigurationScreen::UnitList_Click(QComboBox* list, int position) {
 
     RefreshUnits(app);
     // The list shows the unit the meter took, which may not be the one chosen.
-    if (list == Combo_flo_unit)
-        ShowListPosition(list, app.units.FlowUnitPosition);
-    else if (list == Combo_temp_unit)
-        ShowListPosition(list, app.units.TemperatureUnitCode);
-    else
-        ShowListPosition(list, app.units.PressureUnitCode);
+    const QString changed = ControlName(list);
+    ShowConfigUnits(app, [this, &changed](const ConfigPageEntry& entry) {
+        if (entry.control == changed)
+            ShowPageEntry(entry);
+    });
     app.Link().TimedWait(100);
     // Every value again in the new unit.
     UpdateCfgScreen();

@@ -1,157 +1,122 @@
 // The configuration screen's refresh procedures: the full refresh of every setting and the live
-// refresh of the page timer.
+// refresh of the page timer. The page reads; each entry goes into its box as it is read.
 #include "ui/configuration/ConfigurationScreen.h"
 
 #include "core/app/AppState.h"
-#include "core/app/TypedReads.h"
-#include "core/configuration/ConfigRequests.h"
+#include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/link/MeterLink.h"
-#include "core/tables/NumberText.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
-namespace {
-
-const QString NoResponse = QStringLiteral("no response");
-constexpr int ElapsedTimeChannel = 14;
-
-QString WithUnit(const QString& value, const QString& unit) {
-    return value + QLatin1Char(' ') + unit;
+void ConfigurationScreen::NameControls() {
+    using Self = ConfigurationScreen;
+    namedControls = {
+        {QStringLiteral("Combo_flo_unit"), Combo_flo_unit},
+        {QStringLiteral("Combo_temp_unit"), Combo_temp_unit},
+        {QStringLiteral("Combo_press_unit"), Combo_press_unit},
+        {QStringLiteral("Text_flo_eng"), Text_flo_eng},
+        {QStringLiteral("Text_total"), Text_total},
+        {QStringLiteral("Text_vel"), Text_vel},
+        {QStringLiteral("Text_temp"), Text_temp},
+        {QStringLiteral("Text_csv"), Text_csv},
+        {QStringLiteral("Text_elapsed"), Text_elapsed},
+        {QStringLiteral("Text_alarm"), Text_alarm},
+        {QStringLiteral("lblAlarms"), nullptr, &Self::ShowAlarms},
+        {QStringLiteral("Combo_dsp1l1"), Combo_dsp1l1},
+        {QStringLiteral("Combo_dsp1l2"), Combo_dsp1l2},
+        {QStringLiteral("Combo_dsp2l1"), Combo_dsp2l1},
+        {QStringLiteral("Combo_dsp2l2"), Combo_dsp2l2},
+        {QStringLiteral("Combo_dsp_alt"), Combo_dsp_alt},
+        {QStringLiteral("Text_cutoff"), Text_cutoff},
+        {QStringLiteral("Text_pipe_id"), Text_pipe_id},
+        {QStringLiteral("Text_pressure"), Text_pressure},
+        {QStringLiteral("Text_ref_temp"), Text_ref_temp},
+        {QStringLiteral("Text_filter"), Text_filter},
+        {QStringLiteral("Text_density"), Text_density},
+        {QStringLiteral("Text_serial_nb"), Text_serial_nb},
+        {QStringLiteral("Text_mb_sn"), Text_mb_sn},
+        {QStringLiteral("Text_bb_sn"), Text_bb_sn},
+        {QStringLiteral("Text_sns_sn"), Text_sns_sn},
+        {QStringLiteral("Text_hiflolmt"), Text_hiflolmt},
+        {QStringLiteral("Text_loflolmt"), Text_loflolmt},
+        {QStringLiteral("Text_hitmplmt"), Text_hitmplmt},
+        {QStringLiteral("Text_lotmplmt"), Text_lotmplmt},
+        {QStringLiteral("Text_kfact"), Text_kfact},
+        {QStringLiteral("Combo_420_data_select"), Combo_420_data_select},
+        {QStringLiteral("Text_20maFlo"), Text_20maFlo},
+        {QStringLiteral("Text_4maFlo"), Text_4maFlo},
+        {QStringLiteral("Combo_namur"), Combo_namur},
+        {QStringLiteral("cmbOutputSelect"), cmbOutputSelect, &Self::ShowOutputSelect},
+        {QStringLiteral("Text_maxfreq"), Text_maxfreq},
+        {QStringLiteral("Text_maxflo"), Text_maxflo},
+        {QStringLiteral("Text_pu"), Text_pu},
+        {QStringLiteral("Text_up"), Text_up},
+        {QStringLiteral("Text_main_version"), Text_main_version},
+        {QStringLiteral("Text_pswd"), Text_pswd},
+        {QStringLiteral("Combo_gas_select"), Combo_gas_select, &Self::ShowGas},
+        {QStringLiteral("Text_mix_pct(0)"), Text_mix_pct[0]},
+        {QStringLiteral("Text_mix_pct(1)"), Text_mix_pct[1]},
+        {QStringLiteral("Frame_gas_mix"), nullptr, &Self::ShowGasMixCheck},
+        {QStringLiteral("OptionBits"), nullptr, &Self::ShowOptionBits},
+        {QStringLiteral("lblPasswordLevel"), lblPasswordLevel},
+    };
 }
 
-// The texts the typed read gives instead of a value.
-bool IsReadFailureText(const QString& text) {
-    return text == QLatin1String("no_resp/") || text == QLatin1String("????") || text == QLatin1String("NaN");
+const ConfigurationScreen::NamedControl* ConfigurationScreen::Control(const QString& name) const {
+    for (const NamedControl& control : namedControls)
+        if (control.name == name)
+            return &control;
+    return nullptr;
 }
 
-} // namespace
+QWidget* ConfigurationScreen::NamedWidget(const QString& controlName) const {
+    const NamedControl* control = Control(controlName);
+    return control == nullptr ? nullptr : control->widget;
+}
 
-// Every step runs even when an earlier one fails: a failed read shows 0 or an empty text.
-void ConfigurationScreen::UpdateCfgScreen() {
-    HandlerScope scope(*this);
-    const UnitTables& tables = app.unitTables;
-    const auto flowUnit = [&] { return FlowUnitName(tables, app.units.FlowUnitPosition); };
-    const auto temperatureUnit = [&] { return TemperatureUnitName(tables, app.units.TemperatureUnitCode); };
-    const auto number = [&](int parameter) { return ReplyNumber(ReadSetting(app, parameter)); };
-    const auto byMagnitude = [&](int parameter) { return FormatByMagnitude(number(parameter)); };
+QString ConfigurationScreen::ControlName(const QWidget* widget) const {
+    for (const NamedControl& control : namedControls)
+        if (control.widget == widget)
+            return control.name;
+    return {};
+}
 
-    app.Link().TimedWait(200);
+ConfigPageView ConfigurationScreen::PageView() {
+    return [this](const ConfigPageEntry& entry) { ShowPageEntry(entry); };
+}
 
-    // The units as last read by RefreshUnits; nothing is read here.
-    ShowListPosition(Combo_flo_unit, app.units.FlowUnitPosition);
-    ShowListPosition(Combo_temp_unit, app.units.TemperatureUnitCode);
-    ShowListPosition(Combo_press_unit, app.units.PressureUnitCode);
-
-    // The lists that stand for an output show what the meter reports; a read that failed leaves
-    // them as they were.
-    const std::array<QComboBox*, 5> displayLines{Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2,
-                                                 Combo_dsp_alt};
-    for (std::size_t i = 0; i < displayLines.size(); ++i) {
-        const QString reply = ReadSetting(app, 52 + static_cast<int>(i));
-        if (!reply.isEmpty())
-            ShowListPosition(displayLines[i], ReplyCode(reply));
+// A box shows the entry's text, a value not read included; a list selects the entry the meter's
+// value stands for, and none when the value was not read.
+void ConfigurationScreen::ShowPageEntry(const ConfigPageEntry& entry) {
+    const NamedControl* control = Control(entry.control);
+    if (control == nullptr)
+        return;
+    if (auto* box = qobject_cast<QLineEdit*>(control->widget)) {
+        box->setText(entry.shown);
+    } else if (auto* list = qobject_cast<QComboBox*>(control->widget)) {
+        if (!entry.read) {
+            const QSignalBlocker quiet(list);
+            list->setCurrentIndex(-1);
+        } else if (entry.position) {
+            ShowListPosition(list, *entry.position);
+        }
+    } else if (auto* label = qobject_cast<QLabel*>(control->widget)) {
+        label->setText(entry.shown);
     }
-
-    Text_cutoff->setText(WithUnit(byMagnitude(29), flowUnit()));
-    Text_pipe_id->setText(WithUnit(byMagnitude(32), SizeUnitName(tables, app.units.FlowUnitPosition)));
-    Text_pressure->setText(WithUnit(byMagnitude(35), PressureUnitName(tables, app.units.PressureUnitCode)));
-    Text_ref_temp->setText(
-        WithUnit(FormatByMagnitude(ReplyNumberFromSixth(ReadSetting(app, 37))), temperatureUnit()));
-    Text_filter->setText(FormatNumber(number(300), QStringLiteral("0.0")) + QStringLiteral(" Sec"));
-    Text_density->setText(byMagnitude(43) + QStringLiteral(" Kg/M3"));
-    Text_serial_nb->setText(ReplyValueField(ReadSetting(app, 34)));
-    Text_mb_sn->setText(ReplyValueField(ReadSetting(app, 391)));
-    Text_bb_sn->setText(ReplyValueField(ReadSetting(app, 392)));
-    Text_sns_sn->setText(ReplyValueField(ReadSetting(app, 393)));
-    Text_hiflolmt->setText(WithUnit(byMagnitude(102), flowUnit()));
-    Text_loflolmt->setText(WithUnit(byMagnitude(103), flowUnit()));
-    Text_hitmplmt->setText(
-        WithUnit(FormatByMagnitude(ReplyNumberFromSixth(ReadSetting(app, 104))), temperatureUnit()));
-    Text_lotmplmt->setText(
-        WithUnit(FormatByMagnitude(ReplyNumberFromSixth(ReadSetting(app, 105))), temperatureUnit()));
-    Text_kfact->setText(byMagnitude(231));
-
-    const QString dataSelectReply = ReadSetting(app, 31);
-    if (!dataSelectReply.isEmpty())
-        ShowListPosition(Combo_420_data_select,
-                         static_cast<int>(RoundHalfEven(ReplyNumber(dataSelectReply))));
-    // Without a reading the mA values keep the unit of the quantity the list shows.
-    const bool temperatureOutput = dataSelectReply.isEmpty()
-                                       ? Combo_420_data_select->currentIndex() > 0
-                                       : RoundHalfEven(ReplyNumber(dataSelectReply)) != 0;
-    const auto milliampUnit = [&] { return MilliampUnitName(temperatureOutput, tables, app.units); };
-    Text_20maFlo->setText(WithUnit(byMagnitude(25), milliampUnit()));
-    Text_4maFlo->setText(WithUnit(byMagnitude(26), milliampUnit()));
-    if (const QString reply = ReadSetting(app, 249); !reply.isEmpty())
-        ShowListPosition(Combo_namur, ReplyCode(reply));
-    if (const QString reply = ReadSetting(app, 243); !reply.isEmpty()) {
-        ShowListPosition(cmbOutputSelect, static_cast<int>(RoundHalfEven(ReplyNumber(reply))));
-        cmbOutputSelectApply(cmbOutputSelect->currentIndex());
-    }
-
-    UpdateFreqValues();
-
-    Text_main_version->setText(QStringLiteral("Firmware Version: ") + ReplyValueField(ReadSetting(app, 23)));
-    Text_pswd->setText(MaskedText(ReplyValueField(ReadSetting(app, 42))));
-
-    Display_gas_selection();
-
-    OptionBits = OptionWordOf(number(247));
-    ApplyOptionBits();
+    if (control->then != nullptr)
+        (this->*control->then)(entry);
 }
 
-void ConfigurationScreen::updateProcessVariables() {
-    const UnitTables& tables = app.unitTables;
-    QString reply = ReadSetting(app, 15);
-    Text_csv->setText(reply.isEmpty() ? NoResponse
-                                      : FormatNumber(ReplyNumber(reply), QStringLiteral("0.00000")) +
-                                            QStringLiteral(" V"));
-
-    const QString elapsed = ReadParameterText(app, 21, ElapsedTimeChannel);
-    Text_elapsed->setText(IsReadFailureText(elapsed) ? elapsed : elapsed + QStringLiteral(" Hrs"));
-
-    reply = ReadSetting(app, 7);
-    Text_vel->setText(reply.isEmpty() ? NoResponse
-                                      : FormatNumber(ReplyNumber(reply), QStringLiteral("0.##")) +
-                                            QStringLiteral(" Kg/Hr"));
-
-    reply = ReadSetting(app, 0);
-    Text_flo_eng->setText(reply.isEmpty()
-                              ? NoResponse
-                              : WithUnit(FormatNumber(ReplyNumber(reply), QStringLiteral("0.###")),
-                                         FlowUnitName(tables, app.units.FlowUnitPosition)));
-
-    reply = ReadSetting(app, 20);
-    if (reply.isEmpty()) {
-        Text_total->setText(NoResponse);
-    } else {
-        // A total the meter cannot give as a number is shown as it came, not as a made-up 0.
-        const QString total = ReplyValueField(reply);
-        Text_total->setText(IsNumericText(total)
-                                ? WithUnit(FormatByMagnitude(ValueOfText(total)), app.units.TotalUnitText)
-                                : total);
-    }
-
-    reply = ReadSetting(app, 12);
-    Text_temp->setText(reply.isEmpty()
-                           ? NoResponse
-                           : WithUnit(FormatNumber(ReplyNumber(reply), QStringLiteral("0.##")),
-                                      TemperatureUnitName(tables, app.units.TemperatureUnitCode)));
-
-    reply = ReadSetting(app, 13);
-    Text_alarm->setText(reply.isEmpty() ? QStringLiteral("Alarm=no response")
-                                        : QStringLiteral("Alarm:") + ReplyValueField(reply));
-}
-
-void ConfigurationScreen::updateAlarms() {
-    const QString reply = ReadSetting(app, 106);
-    const ConfigAlarmList alarms = DecodeConfigAlarms(reply, !reply.isEmpty());
-    if (alarms.word)
-        AlarmWord = *alarms.word;
-    if (alarms.keepOthers) {
+void ConfigurationScreen::ShowAlarms(const ConfigPageEntry& alarms) {
+    if (alarms.number)
+        AlarmWord = static_cast<std::uint32_t>(*alarms.number);
+    // Without a reply only the first line says so; the others keep their texts.
+    if (!alarms.answered) {
         lblAlarms[0]->setText(alarms.lines.value(0));
         return;
     }
@@ -159,20 +124,38 @@ void ConfigurationScreen::updateAlarms() {
         lblAlarms[line]->setText(alarms.lines.value(static_cast<qsizetype>(line)));
 }
 
+void ConfigurationScreen::ShowOutputSelect(const ConfigPageEntry&) {
+    cmbOutputSelectApply(cmbOutputSelect->currentIndex());
+}
+
+void ConfigurationScreen::ShowOptionBits(const ConfigPageEntry& word) {
+    // A silent meter gives the word 0: frames hidden, serial bus button shown.
+    OptionBits = OptionWordOf(word.number.value_or(0));
+    ApplyOptionBits();
+}
+
+// Every step runs even when an earlier one fails: a value not read shows as such.
+void ConfigurationScreen::UpdateCfgScreen() {
+    HandlerScope scope(*this);
+    app.Link().TimedWait(200);
+    // The units as last read by RefreshUnits; nothing is read for them here.
+    ShowConfigUnits(app, PageView());
+    ReadConfigSettings(app, PageView());
+}
+
+void ConfigurationScreen::updateProcessVariables() {
+    ReadConfigProcessVariables(app, PageView());
+}
+
+void ConfigurationScreen::updateAlarms() {
+    ReadConfigAlarms(app, PageView());
+}
+
 void ConfigurationScreen::UpdatePasswordLevel() {
-    const double level = ReplyNumber(ReadSetting(app, 17));
-    lblPasswordLevel->setText(QStringLiteral("Password Level:") +
-                              FormatNumber(static_cast<double>(RoundHalfEven(level)), QStringLiteral("0")));
+    ReadConfigPasswordLevel(app, PageView());
 }
 
 // The meter relates the four values; the screen only shows them.
 void ConfigurationScreen::UpdateFreqValues() {
-    const auto plain = [&](int parameter) {
-        return PlainNumberText(ReplyNumber(ReadSetting(app, parameter)));
-    };
-    Text_maxfreq->setText(QStringLiteral("Max Freq=") + plain(30) + QStringLiteral(" Hz"));
-    Text_maxflo->setText(QStringLiteral("Max Flow=") +
-                         WithUnit(plain(44), FlowUnitName(app.unitTables, app.units.FlowUnitPosition)));
-    Text_pu->setText(QStringLiteral("Pulse per Unit=") + plain(114));
-    Text_up->setText(QStringLiteral("Unit per Pulse=") + plain(115));
+    ReadConfigFrequencyValues(app, PageView());
 }

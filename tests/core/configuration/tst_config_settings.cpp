@@ -63,9 +63,25 @@ private slots:
         QTest::newRow("fault action") << "Fault Action"
                                       << "21 mA"
                                       << "Fault Action" << 2;
-        QTest::newRow("unknown name") << "Density"
+        QTest::newRow("list by the page's label") << "data select"
+                                                  << "temp"
+                                                  << "Data Select" << 1;
+        QTest::newRow("list by its earlier name") << "4-20 mA Data"
+                                                  << "Temp"
+                                                  << "Data Select" << 1;
+        QTest::newRow("unknown name") << "Thickness"
                                       << "1"
-                                      << "no setting \"Density\"; the settings: Pipe ID" << -1;
+                                      << "no setting \"Thickness\"; the settings: Pipe ID" << -1;
+        QTest::newRow("mistyped name") << "cutof"
+                                       << "1"
+                                       << "no setting \"cutof\"; did you mean Cutoff?" << -1;
+        QTest::newRow("mistyped dictionary name")
+            << "zro_cutof"
+            << "1"
+            << "no setting \"zro_cutof\"; did you mean zro_cutoff?" << -1;
+        QTest::newRow("shown but not set") << "density:"
+                                           << "1"
+                                           << "Density is shown on the page but cannot be set" << -1;
         QTest::newRow("a number no setting has") << "29.5"
                                                  << "1"
                                                  << "no setting" << -1;

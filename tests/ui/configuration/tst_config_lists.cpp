@@ -137,21 +137,24 @@ private slots:
         QCOMPARE(f.rig->meter->value(22), std::string("13"));
     }
 
-    // A flaky cable must not reconfigure the meter's outputs: a list whose read fails keeps what it
-    // showed, and no selection the refresh makes is written back, in the first activation or later.
-    void failedReadsLeaveTheOutputsAlone_data() {
+    // A flaky cable must not reconfigure the meter's outputs: a list whose read fails shows no entry
+    // (not the first, nor the one it showed before), the mA values then carry no unit, and no
+    // selection the refresh makes is written back, in the first activation or later.
+    void failedReadsSelectNothing_data() {
         QTest::addColumn<bool>("firstActivation");
         QTest::newRow("refresh of an open screen") << false;
         QTest::newRow("first activation") << true;
     }
-    void failedReadsLeaveTheOutputsAlone() {
+    void failedReadsSelectNothing() {
         QFETCH(bool, firstActivation);
         const std::map<int, std::string> settings{{52, "3"}, {53, "1"}, {54, "2"},  {55, "4"},
                                                   {56, "1"}, {31, "1"}, {249, "2"}, {243, "2"}};
         for (const auto& [parameter, value] : settings)
             f.rig->meter->setValue(parameter, value);
-        if (!firstActivation)
+        if (!firstActivation) {
             QVERIFY(OpenQuiet());
+            QCOMPARE(f.screen->Combo_dsp1l1->currentIndex(), 3);
+        }
 
         emu::Faults flaky;
         for (const auto& [parameter, value] : settings)
@@ -164,20 +167,52 @@ private slots:
             f.screen->UpdateCfgScreen();
 
         const ConfigurationScreen& s = *f.screen;
-        const std::array<QComboBox*, 8> lists{s.Combo_dsp1l1, s.Combo_dsp1l2,   s.Combo_dsp2l1,
-                                              s.Combo_dsp2l2, s.Combo_dsp_alt,  s.Combo_420_data_select,
-                                              s.Combo_namur,  s.cmbOutputSelect};
-        const std::array<int, 8> shownBefore{3, 1, 2, 4, 1, 1, 2, 2};
-        for (std::size_t i = 0; i < lists.size(); ++i)
-            QCOMPARE(lists[i]->currentIndex(), firstActivation ? -1 : shownBefore[i]);
+        for (QComboBox* list : {s.Combo_dsp1l1, s.Combo_dsp1l2, s.Combo_dsp2l1, s.Combo_dsp2l2,
+                                s.Combo_dsp_alt, s.Combo_420_data_select, s.Combo_namur, s.cmbOutputSelect})
+            QCOMPARE(list->currentIndex(), -1);
         const QStringList sent = f.Sent();
         QVERIFY(sent.contains("R 249")); // the refresh did ask
         for (const QString& request : sent)
             QVERIFY2(!request.startsWith("S "), qPrintable(request));
         for (const auto& [parameter, value] : settings)
             QCOMPARE(f.rig->meter->value(parameter), value);
-        if (!firstActivation) // the mA values keep the unit of the output the list shows
-            QVERIFY2(s.Text_20maFlo->text().endsWith(" Deg C"), qPrintable(s.Text_20maFlo->text()));
+        // Neither the flow nor the temperature unit: what the output carries is not known.
+        QVERIFY2(!s.Text_20maFlo->text().contains(' '), qPrintable(s.Text_20maFlo->text()));
+    }
+
+    // A list read answered with something that is no value selects no entry either; a value beyond
+    // the list leaves the list as it was.
+    void listValuesThatAreNoEntry_data() {
+        QTest::addColumn<int>("parameter");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("index");
+        QTest::newRow("display line NaN") << 52 << "NaN" << -1;
+        QTest::newRow("display line dash") << 53 << "-" << -1;
+        QTest::newRow("display line blank first") << 54 << " 2" << -1;
+        QTest::newRow("output letters") << 243 << "abc" << -1;
+        QTest::newRow("fault action beyond the list") << 249 << "7" << 2;
+        QTest::newRow("gas NaN") << 28 << "NaN" << -1;
+    }
+    void listValuesThatAreNoEntry() {
+        QFETCH(int, parameter);
+        QFETCH(QString, reply);
+        QFETCH(int, index);
+        const QMap<int, QString> shownBefore{{52, "3"},  {53, "1"},  {54, "2"},
+                                             {243, "2"}, {249, "2"}, {28, "3"}};
+        f.rig->meter->setValue(parameter, shownBefore.value(parameter).toStdString());
+        QVERIFY(OpenQuiet());
+        ConfigurationScreen& s = *f.screen;
+        const QMap<int, QComboBox*> lists{{52, s.Combo_dsp1l1}, {53, s.Combo_dsp1l2},
+                                          {54, s.Combo_dsp2l1}, {243, s.cmbOutputSelect},
+                                          {249, s.Combo_namur}, {28, s.Combo_gas_select}};
+        QComboBox* list = lists.value(parameter);
+        QVERIFY(list->currentIndex() >= 0);
+        f.rig->meter->setValue(parameter, reply.toStdString());
+        f.rig->meter->clearTranscript();
+        s.UpdateCfgScreen();
+        QCOMPARE(list->currentIndex(), index);
+        for (const QString& request : f.Sent())
+            QVERIFY2(!request.startsWith("S "), qPrintable(request));
     }
 
     void displayLineWritesOnlyItself() {

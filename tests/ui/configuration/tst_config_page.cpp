@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+using Values = QMap<QString, QString>; // by parameter number or control name
+
 class TestConfigPage : public QObject {
     Q_OBJECT
 
@@ -108,6 +110,93 @@ private slots:
         if (gasCode == 250) {
             QCOMPARE(shown("Ch4"), s.Text_mix_pct[0]->text() + " %");
             QCOMPARE(shown("Co2"), s.Text_mix_pct[1]->text() + " %");
+        }
+    }
+
+    // Values not read: the screen shows in each box what the page's entry says, never a number or an
+    // entry the meter did not give; a unit whose code was not read follows no value.
+    void valuesNotReadShowAlike_data() {
+        QTest::addColumn<QList<int>>("muted");
+        QTest::addColumn<Values>("values");
+        QTest::addColumn<Values>("shown"); // by control: a box's text, a list's index
+        QTest::newRow("numbers")
+            << QList<int>{29}
+            << Values{{"12", "NaN"}, {"26", "-"}, {"231", "abc"}, {"30", "NaN"}, {"35", "NaN"}}
+            << Values{{"Text_temp", "NaN Deg C"},          {"Text_cutoff", "no response"},
+                      {"Text_4maFlo", "NaN SCFH"},         {"Text_kfact", "NaN"},
+                      {"Text_maxfreq", "Max Freq=NaN Hz"}, {"Text_pressure", "NaN Psia"}};
+        QTest::newRow("lists") << QList<int>{52, 249} << Values{{"28", "NaN"}, {"243", "abc"}, {"31", "-"}}
+                               << Values{{"Combo_dsp1l1", "-1"},          {"Combo_namur", "-1"},
+                                         {"Combo_gas_select", "-1"},      {"cmbOutputSelect", "-1"},
+                                         {"Combo_420_data_select", "-1"}, {"Text_20maFlo", "100."}};
+        QTest::newRow("units") << QList<int>{38} << Values{{"36", "NaN"}}
+                               << Values{{"Combo_temp_unit", "-1"}, {"Combo_press_unit", "-1"},
+                                         {"Combo_flo_unit", "1"},   {"Text_temp", "21.46"},
+                                         {"Text_pressure", "14.7"}, {"Text_flo_eng", "123.457 SCFH"}};
+        QTest::newRow("level of 64 bits, mix share NaN")
+            << QList<int>{} << Values{{"17", "4294967297"}, {"28", "250"}, {"497", "NaN"}}
+            << Values{{"lblPasswordLevel", "Password Level:4294967297"}, {"Text_mix_pct(1)", "NaN"}};
+        QTest::newRow("level beyond 64 bits, elapsed answered NaN")
+            << QList<int>{} << Values{{"17", "1e30"}, {"21", "NaN"}}
+            << Values{{"lblPasswordLevel", "Password Level:NaN"}, {"Text_elapsed", "NaN Hrs"}};
+    }
+    void valuesNotReadShowAlike() {
+        QFETCH(QList<int>, muted);
+        QFETCH(Values, values);
+        QFETCH(Values, shown);
+        QVERIFY(f.Prepare());
+        const Values pinned{{"0", "123.4567"},    {"7", "1.5"},   {"12", "21.456"}, {"15", "1.25"},
+                            {"20", "98765.4321"}, {"21", "12.3"}, {"106", "0"},     {"22", "1"},
+                            {"38", "1"},          {"36", "1"},    {"35", "14.7"},   {"25", "100"}};
+        for (const Values& set : {pinned, values})
+            for (auto it = set.cbegin(); it != set.cend(); ++it)
+                f.rig->meter->setValue(it.key().toInt(), it.value().toStdString());
+        f.App().run.NanDetectDisabled = true;
+        QVERIFY(f.Open());
+        ConfigurationScreen& s = *f.screen;
+        s.tmrPage.stop();
+        QTRY_VERIFY(!s.PageTickBusy);
+
+        emu::Faults faults;
+        faults.mutedParameters = std::set<int>(muted.cbegin(), muted.cend());
+        f.rig->meter->setFaults(faults);
+        // The units as the main window last read them, then the screen's refresh.
+        RefreshUnits(f.App());
+        s.updateProcessVariables();
+        s.updateAlarms();
+        s.UpdateCfgScreen();
+        s.UpdatePasswordLevel();
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            QWidget* widget = s.NamedWidget(it.key());
+            QVERIFY2(widget, qPrintable(it.key()));
+            if (auto* list = qobject_cast<QComboBox*>(widget))
+                QVERIFY2(list->currentIndex() == it.value().toInt(),
+                         qPrintable(it.key() + ": " + list->currentText()));
+            else if (auto* box = qobject_cast<QLineEdit*>(widget))
+                QCOMPARE(box->text(), it.value());
+            else
+                QCOMPARE(qobject_cast<QLabel*>(widget)->text(), it.value());
+        }
+
+        // The page norix-cli prints says the same of every box, by construction.
+        const ConfigPage page = ReadConfigPage(f.App());
+        QVERIFY(!page.AllRead());
+        for (const ConfigPageEntry& entry : page.entries) {
+            QWidget* widget = s.NamedWidget(entry.control);
+            if (auto* list = qobject_cast<QComboBox*>(widget)) {
+                if (!entry.read)
+                    QVERIFY2(list->currentIndex() == -1, qPrintable(entry.label));
+                else if (entry.position)
+                    QVERIFY2(list->currentIndex() == *entry.position, qPrintable(entry.label));
+            } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+                // The gas mix check recolours and relabels, but leaves the shares' texts.
+                QVERIFY2(box->text() == entry.shown,
+                         qPrintable(entry.label + ": " + box->text() + " against " + entry.shown));
+            } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+                QVERIFY2(label->text() == entry.shown, qPrintable(entry.label));
+            }
+            if (!entry.read)
+                QVERIFY2(!entry.number && entry.text.isEmpty(), qPrintable(entry.label));
         }
     }
 };

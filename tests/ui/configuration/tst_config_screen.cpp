@@ -208,9 +208,9 @@ private slots:
         QCOMPARE(f.screen->Text_alarm->text(), QStringLiteral("Alarm=no response"));
         QCOMPARE(f.screen->Text_csv->text(), QStringLiteral("no response"));
         QCOMPARE(f.screen->Text_total->text(), QStringLiteral("no response"));
-        QCOMPARE(f.screen->Text_elapsed->text(), QStringLiteral("no_resp/"));
+        QCOMPARE(f.screen->Text_elapsed->text(), QStringLiteral("no_resp/ Hrs"));
         QCOMPARE(AlarmTexts(*f.screen).mid(0, 2), (QStringList{"No response", "Flow over high limit"}));
-        QCOMPARE(f.screen->lblPasswordLevel->text(), QStringLiteral("Password Level:0"));
+        QCOMPARE(f.screen->lblPasswordLevel->text(), QStringLiteral("Password Level:no response"));
         QVERIFY(f.rig->prompts.shown.isEmpty());
     }
 

@@ -128,13 +128,17 @@ private slots:
         QCOMPARE(byCli.mid(0, requests), byScreen.mid(0, requests));
         if (readAgain)
             QVERIFY(byCli.last().startsWith("R "));
-        // The boxes a refresh rewrites at once, and the mix shares, show in the screen's own words.
-        const QStringList rewritten{"Text_maxfreq",  "Text_pu",     "Text_up", "Text_pressure",
-                                    "Text_ref_temp", "Text_maxflo", "Ch4",     "Co2"};
-        if (edit && !rewritten.contains(box))
-            QCOMPARE(run.out.trimmed().section(": ", 1), edit->text());
-        if (!edit)
+        // set writes the read-back as the page does: what the box shows once the screen is read
+        // again, without the box's own prefix ("Max Freq="), with the mix share's unit.
+        if (edit) {
+            f.screen->UpdateCfgScreen();
+            QString shown = edit->text().section('=', -1);
+            if (box == "Ch4" || box == "Co2")
+                shown += " %";
+            QCOMPARE(run.out.trimmed().section(": ", 1), shown);
+        } else {
             QCOMPARE(run.out, name + ": " + value + "\n");
+        }
     }
 };
 

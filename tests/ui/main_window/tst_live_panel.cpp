@@ -296,6 +296,37 @@ private slots:
         QCOMPARE(App().run.EnteredPassword, QStringLiteral("-"));
     }
 
+    // The access level is a 64-bit number: one beyond 32 bits opens the command as it is, one beyond
+    // 64 bits is no level and ends the check with the program's error message, opening nothing.
+    void accessLevelOfSixtyFourBits_data() {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<qlonglong>("accessLevel");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("beyond 32 bits") << "4294967297" << true << 4294967297LL << QStringList();
+        QTest::newRow("2^32, whose low 32 bits are 0")
+            << "4294967296" << true << 4294967296LL << QStringList();
+        QTest::newRow("beyond 64 bits")
+            << "1e30" << false << 0LL << QStringList{"NorixView has encountered an error: Overflow"};
+        QTest::newRow("no number") << "NaN" << false << 0LL << QStringList{"Wrong password"};
+    }
+    void accessLevelOfSixtyFourBits() {
+        QFETCH(QString, level);
+        QFETCH(bool, granted);
+        QFETCH(qlonglong, accessLevel);
+        QFETCH(QStringList, messages);
+        // The meter takes the password without changing the level it reports.
+        emu::Faults faults;
+        faults.keptParameters = {24};
+        rig->meter->setFaults(faults);
+        rig->meter->setValue(17, level.toStdString());
+        rig->prompts.inputAnswers = {TestSecrets::UserPassword};
+        QCOMPARE(EnterAndCheckPassword(App()), granted);
+        QCOMPARE(App().run.AccessLevel, accessLevel);
+        QCOMPARE(rig->prompts.Messages(), messages);
+        QCOMPARE(App().run.EnteredPassword, granted ? TestSecrets::UserPassword : QStringLiteral("-"));
+    }
+
     // A password the link cannot carry is never sent: the prompt says why instead of blaming the
     // meter, and the next guarded command asks again.
     void unsendablePassword_data() {
