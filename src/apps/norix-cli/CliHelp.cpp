@@ -64,7 +64,7 @@ const std::vector<CliCommandHelp>& CliCommandHelps() {
          QStringLiteral("the configuration screen's page, read in the screen's order: one\n"
                         "\"Label: value unit\" line per setting under its frame, \"-\" for a value\n"
                         "not read (exit status 1, the page still printed); --json gives each\n"
-                        "number as a number with its unit apart"),
+                        "number as a number with its unit apart, a list as its code and entry"),
          QString(), QStringLiteral("norix-cli --port 3 show\nnorix-cli --port 3 --json show")},
         {QStringLiteral("params"), QStringLiteral("params"),
          QStringLiteral("the parameter dictionary: number, name and unit kind, one parameter a\n"
@@ -115,12 +115,13 @@ const std::vector<CliCommandHelp>& CliCommandHelps() {
                         "norix-cli config recall --check meter-0417.txt\n"
                         "norix-cli --port 3 config diff meter-0417.txt")},
         {QStringLiteral("set"), QStringLiteral("set NAME VALUE [NAME VALUE ...]"),
-         QStringLiteral("the configuration page's settings by its label (\"Cutoff\", \"High Flow\n"
-                        "Limit\"), dictionary name or number; a list's VALUE is its entry (\"SCFM\",\n"
-                        "\"Methane\"); the meter password's VALUE is - and it is asked\n"
-                        "(--password-stdin: the line after the access password). Every pair is\n"
-                        "checked before anything is sent; each setting is printed as the meter\n"
-                        "reads it back, and one the meter did not confirm is exit status 1"),
+         QStringLiteral("the configuration page's settings by the label show prints (\"Cutoff\",\n"
+                        "\"High Flow Limit\"), dictionary name or number; a list's VALUE is its\n"
+                        "entry (\"SCFM\", \"Methane\"); the meter password's VALUE is - and it is\n"
+                        "asked (--password-stdin: the line after the access password). Every pair\n"
+                        "is checked before anything is sent; each setting is printed as show\n"
+                        "prints it, as the meter reads it back, and one the meter did not confirm\n"
+                        "is exit status 1"),
          QString(),
          QStringLiteral("norix-cli --port 3 set Cutoff 0.5 \"High Flow Limit\" 1200\n"
                         "norix-cli --port 3 set \"Flow Unit\" SCFM Gas Methane\n"

@@ -3,6 +3,7 @@
 #include "core/app/AppState.h"
 #include "core/app/BrandProfile.h"
 #include "core/app/TypedReads.h"
+#include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/link/Frames.h"
@@ -16,12 +17,12 @@ using Then = ConfigEditThen;
 
 // The set's prefix and the read-back are kept as the meter has always received them: some
 // read-backs carry a blank before the CR.
-ConfigEditRow Row(const char* control, const char* label, int parameter, const char* prompt,
-                  const char* setPrefix, const char* readBack, Shown shown, Unit unit,
-                  Then then = Then::Nothing) {
+ConfigEditRow Row(const char* control, int parameter, const char* prompt, const char* setPrefix,
+                  const char* readBack, Shown shown, Unit unit, Then then = Then::Nothing) {
     ConfigEditRow row;
     row.control = QString::fromLatin1(control);
-    row.label = QString::fromLatin1(label);
+    // The label is the page's: set takes the names show prints.
+    row.label = ConfigPageLabelFor(row.control);
     row.parameter = parameter;
     row.prompt = QString::fromLatin1(prompt);
     row.title = ValuePromptTitle;
@@ -35,38 +36,33 @@ ConfigEditRow Row(const char* control, const char* label, int parameter, const c
 
 std::vector<ConfigEditRow> BuildRows() {
     std::vector<ConfigEditRow> rows{
-        Row("Text_cutoff", "Cutoff:", 29, "Enter Cutoff in selected flow unit", "S 029 ", "R 029\r",
-            Shown::ByMagnitude, Unit::Flow),
-        Row("Text_filter", "Filter:", 300, "filter (0.1-1.0)", "S 300 ", "R 300\r", Shown::ByMagnitude,
-            Unit::Seconds),
-        Row("Text_kfact", "Kfact:", 231, "Enter K factor", "S 231 ", "R 231\r", Shown::ByMagnitude,
-            Unit::None),
-        Row("Text_hiflolmt", "High Flow Limit:", 102, "Enter Hi Flow Alarm", "S 102 ", "R 102\r",
-            Shown::ByMagnitude, Unit::Flow),
-        Row("Text_loflolmt", "Low Flow Limit:", 103, "Enter Lo Flow Alarm", "S 103 ", "R 103\r", Shown::Plain,
+        Row("Text_cutoff", 29, "Enter Cutoff in selected flow unit", "S 029 ", "R 029\r", Shown::ByMagnitude,
             Unit::Flow),
-        Row("Text_hitmplmt", "High Temp Limit:", 104, "Enter Hi Temp Limit", "S 104 ", "R 104\r",
-            Shown::ByMagnitude, Unit::Temperature),
-        Row("Text_lotmplmt", "Low Temp Limit:", 105, "Enter Lo Temp Limit", "S 105 ", "R 105 \r",
-            Shown::ByMagnitude, Unit::Temperature),
-        Row("Text_20maFlo", "20 mA", 25, "Enter 20 ma value for flow", "S 025 ", "R 025\r",
-            Shown::ByMagnitude, Unit::Milliamp),
-        Row("Text_4maFlo", "4 mA", 26, "Enter 4 ma value for flow", "S 026 ", "R 026\r", Shown::ByMagnitude,
+        Row("Text_filter", 300, "filter (0.1-1.0)", "S 300 ", "R 300\r", Shown::ByMagnitude, Unit::Seconds),
+        Row("Text_kfact", 231, "Enter K factor", "S 231 ", "R 231\r", Shown::ByMagnitude, Unit::None),
+        Row("Text_hiflolmt", 102, "Enter Hi Flow Alarm", "S 102 ", "R 102\r", Shown::ByMagnitude, Unit::Flow),
+        Row("Text_loflolmt", 103, "Enter Lo Flow Alarm", "S 103 ", "R 103\r", Shown::Plain, Unit::Flow),
+        Row("Text_hitmplmt", 104, "Enter Hi Temp Limit", "S 104 ", "R 104\r", Shown::ByMagnitude,
+            Unit::Temperature),
+        Row("Text_lotmplmt", 105, "Enter Lo Temp Limit", "S 105 ", "R 105 \r", Shown::ByMagnitude,
+            Unit::Temperature),
+        Row("Text_20maFlo", 25, "Enter 20 ma value for flow", "S 025 ", "R 025\r", Shown::ByMagnitude,
             Unit::Milliamp),
-        Row("Text_pressure", "Ref.Pressure:", 35, "Enter reference pressure", "S 035 ", "R 035\r",
-            Shown::Plain, Unit::Pressure, Then::FullRefresh),
-        Row("Text_ref_temp", "Ref.Temp:", 37, "Reference Temperature", "S 037 ", "R 037\r",
-            Shown::PlainFromSixth, Unit::Temperature, Then::FullRefresh),
-        Row("Text_pswd", "Password:", 42, "Enter new password:", "S 042 ", "R 042\r", Shown::Masked,
-            Unit::None),
-        Row("Text_maxflo", "Max Flow", 44, "Maximum flow", "S 044 ", "R 044\r", Shown::MaxFlow, Unit::Flow,
+        Row("Text_4maFlo", 26, "Enter 4 ma value for flow", "S 026 ", "R 026\r", Shown::ByMagnitude,
+            Unit::Milliamp),
+        Row("Text_pressure", 35, "Enter reference pressure", "S 035 ", "R 035\r", Shown::Plain,
+            Unit::Pressure, Then::FullRefresh),
+        Row("Text_ref_temp", 37, "Reference Temperature", "S 037 ", "R 037\r", Shown::PlainFromSixth,
+            Unit::Temperature, Then::FullRefresh),
+        Row("Text_pswd", 42, "Enter new password:", "S 042 ", "R 042\r", Shown::Masked, Unit::None),
+        Row("Text_maxflo", 44, "Maximum flow", "S 044 ", "R 044\r", Shown::MaxFlow, Unit::Flow,
             Then::FrequencyValues),
-        Row("Text_maxfreq", "Max Freq", 30, "Enter Max Freq", "S 030 ", "R 030 \r", Shown::None, Unit::None,
+        Row("Text_maxfreq", 30, "Enter Max Freq", "S 030 ", "R 030 \r", Shown::None, Unit::None,
             Then::FrequencyValues),
-        Row("Text_pu", "Pulse per Unit", 114, "Enter pulse per unit of flow", "S 114 ", "", Shown::None,
-            Unit::None, Then::FrequencyValues),
-        Row("Text_up", "Unit per Pulse", 115, "Enter units of flow per pulse", "S 115 ", "", Shown::None,
-            Unit::None, Then::FrequencyValues),
+        Row("Text_pu", 114, "Enter pulse per unit of flow", "S 114 ", "", Shown::None, Unit::None,
+            Then::FrequencyValues),
+        Row("Text_up", 115, "Enter units of flow per pulse", "S 115 ", "", Shown::None, Unit::None,
+            Then::FrequencyValues),
     };
     for (ConfigEditRow& row : rows) {
         if (row.control == QLatin1String("Text_pswd")) {

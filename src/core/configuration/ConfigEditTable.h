@@ -27,7 +27,7 @@ enum class ConfigEditThen { Nothing, FullRefresh, FrequencyValues };
 
 struct ConfigEditRow {
     QString control; // the screen's control, "Text_cutoff"
-    QString label;   // as the screen shows it, "Cutoff:"
+    QString label;   // as the page labels it, "Cutoff"
     int parameter = 0;
     QString prompt;
     QString title;

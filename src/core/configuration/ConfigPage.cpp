@@ -725,3 +725,11 @@ QStringList ConfigPageLabels() {
            << QString::fromLatin1(OptionWordRow.label) << QStringLiteral("Password Level");
     return labels;
 }
+
+QString ConfigPageLabelFor(const QString& control) {
+    for (const std::span<const PageRow> rows : RowTables)
+        for (const PageRow& row : rows)
+            if (control == QLatin1String(row.control))
+                return QString::fromLatin1(row.label);
+    return {};
+}

@@ -67,6 +67,8 @@ bool IsDigesterMixEntry(const ConfigPageEntry& gas);
 
 // Every label the page shows, in the page's order.
 QStringList ConfigPageLabels();
+// The label of the page's box with this control name; empty for none.
+QString ConfigPageLabelFor(const QString& control);
 
 // The page's text of a value the meter read back for one of its settings, with the page's unit:
 // what the page would show for that reply. Nothing for a parameter the page has no box for.

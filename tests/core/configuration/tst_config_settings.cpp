@@ -1,5 +1,6 @@
 // The configuration page's settings by name: labels, dictionary names and numbers, list entries,
 // and the refusals that name the choices.
+#include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigSettings.h"
 #include "core/tables/ParameterDictionary.h"
 
@@ -113,6 +114,27 @@ private slots:
         QCOMPARE(lookup.setting->value, value);
         QCOMPARE(lookup.setting->position, position);
         QCOMPARE(lookup.setting->kind == ConfigSetting::Kind::List, position >= 0);
+    }
+
+    // Every label the page shows is a name set takes, or one it refuses as a box no edit changes;
+    // each setting set takes is on the page under its name.
+    void theLabelsOfThePage() {
+        for (const QString& label : ConfigPageLabels()) {
+            const ConfigSettingLookup lookup = LookUpConfigSetting(tables, label, QStringLiteral("1"));
+            if (lookup.setting)
+                QCOMPARE(lookup.setting->name, label);
+            else
+                QVERIFY2(lookup.error.startsWith(label + " is shown on the page but cannot be set") ||
+                             lookup.error.startsWith(label + " takes one of"),
+                         qPrintable(lookup.error));
+        }
+        QStringList settings{QStringLiteral("Pipe ID"), QStringLiteral("Ch4"), QStringLiteral("Co2")};
+        for (const ConfigEditRow& row : ConfigEditRows())
+            settings << row.label;
+        for (const ConfigList& list : ConfigLists())
+            settings << list.name;
+        for (const QString& setting : settings)
+            QVERIFY2(ConfigPageLabels().contains(setting), qPrintable(setting));
     }
 };
 
