@@ -12,7 +12,7 @@
 namespace {
 
 using Shown = ConfigEditShown;
-using Unit = ConfigEditUnit;
+using Unit = ConfigUnit;
 using Then = ConfigEditThen;
 
 // The set's prefix and the read-back are kept as the meter has always received them: some
@@ -78,24 +78,6 @@ QString WithUnit(const QString& value, const QString& unit) {
     return value + QLatin1Char(' ') + unit;
 }
 
-QString UnitName(Unit unit, const ConfigEditUnitNames& units) {
-    switch (unit) {
-    case Unit::Flow:
-        return units.flow;
-    case Unit::Temperature:
-        return units.temperature;
-    case Unit::Pressure:
-        return units.pressure;
-    case Unit::Milliamp:
-        return units.milliamp;
-    case Unit::Seconds:
-        return QStringLiteral("sec");
-    case Unit::None:
-        break;
-    }
-    return {};
-}
-
 QString LabelKey(QString label) {
     label = label.trimmed();
     if (label.endsWith(QLatin1Char(':')))
@@ -136,9 +118,8 @@ ConfigEditValue ConfigEditValueFor(const ConfigEditRow& row, const QString& answ
     return {answer, {}};
 }
 
-QString ConfigEditShownText(const ConfigEditRow& row, const QString& reply,
-                            const ConfigEditUnitNames& units) {
-    const QString unit = UnitName(row.unit, units);
+QString ConfigEditShownText(const ConfigEditRow& row, const QString& reply, const ConfigUnitNames& units) {
+    const QString unit = ConfigUnitName(row.unit, units);
     const auto withUnit = [&](const QString& value) {
         return unit.isEmpty() ? value : WithUnit(value, unit);
     };
@@ -159,9 +140,10 @@ QString ConfigEditShownText(const ConfigEditRow& row, const QString& reply,
     return {};
 }
 
-ConfigEditUnitNames CurrentEditUnitNames(const AppState& app, bool milliampCarriesTemperature) {
-    ConfigEditUnitNames names;
+ConfigUnitNames CurrentEditUnitNames(const AppState& app, bool milliampCarriesTemperature) {
+    ConfigUnitNames names;
     names.flow = FlowUnitName(app.unitTables, app.units.FlowUnitPosition);
+    names.size = SizeUnitName(app.unitTables, app.units.FlowUnitPosition);
     names.temperature = TemperatureUnitName(app.unitTables, app.units.TemperatureUnitCode);
     names.pressure = PressureUnitName(app.unitTables, app.units.PressureUnitCode);
     names.milliamp = MilliampUnitName(milliampCarriesTemperature, app.unitTables, app.units);

@@ -3,6 +3,8 @@
 // screen asks and shows; the command line's set will take the same rows.
 #pragma once
 
+#include "core/configuration/ConfigUnits.h"
+
 #include <QString>
 
 #include <vector>
@@ -19,9 +21,6 @@ enum class ConfigEditShown {
     MaxFlow,        // "Max Flow=" with the plain number and the unit
 };
 
-// The unit that follows the shown number.
-enum class ConfigEditUnit { None, Flow, Temperature, Pressure, Milliamp, Seconds };
-
 // What the page does after the edit.
 enum class ConfigEditThen { Nothing, FullRefresh, FrequencyValues };
 
@@ -34,7 +33,7 @@ struct ConfigEditRow {
     QString setPrefix; // "S 029 "
     QString readBack;  // with its CR, as the meter has always been asked; empty: not read back
     ConfigEditShown shown = ConfigEditShown::None;
-    ConfigEditUnit unit = ConfigEditUnit::None;
+    ConfigUnit unit = ConfigUnit::None; // the unit that follows the shown number
     ConfigEditThen then = ConfigEditThen::Nothing;
     bool masked = false;
     bool sendAsTyped = false; // else the plain text of the answer's leading number
@@ -56,16 +55,10 @@ struct ConfigEditValue {
 ConfigEditValue ConfigEditValueFor(const ConfigEditRow& row, const QString& answer);
 
 // The read-back as the page shows it (empty for a row that shows none).
-struct ConfigEditUnitNames {
-    QString flow;
-    QString temperature;
-    QString pressure;
-    QString milliamp;
-};
-QString ConfigEditShownText(const ConfigEditRow& row, const QString& reply, const ConfigEditUnitNames& units);
+QString ConfigEditShownText(const ConfigEditRow& row, const QString& reply, const ConfigUnitNames& units);
 // The unit names of the meter's present units; the 4-20 mA values carry the temperature unit when
 // the output carries temperature.
-ConfigEditUnitNames CurrentEditUnitNames(const AppState& app, bool milliampCarriesTemperature);
+ConfigUnitNames CurrentEditUnitNames(const AppState& app, bool milliampCarriesTemperature);
 
 struct ConfigEditOutcome {
     enum class Kind {

@@ -6,6 +6,7 @@
 #include "core/configuration/ConfigLists.h"
 #include "core/configuration/ConfigRequests.h"
 #include "core/configuration/ConfigScreenRules.h"
+#include "core/configuration/ConfigUnits.h"
 #include "core/link/ReplyText.h"
 #include "core/tables/NumberText.h"
 #include "core/tables/UnitTables.h"
@@ -77,8 +78,7 @@ enum class Shown {
     List,        // the entry the value selects (the list table gives control and label)
 };
 
-// The unit a box writes after its value.
-enum class Unit { None, Flow, Size, Temperature, Pressure, Milliamp, Literal };
+using Unit = ConfigUnit;
 
 struct PageRow {
     const char* control = "";
@@ -87,7 +87,7 @@ struct PageRow {
     int parameter = 0;
     Shown shown = Shown::ByMagnitude;
     Unit unit = Unit::None;
-    const char* literal = "";      // the unit text of Unit::Literal
+    const char* literal = "";      // a unit text of the box's own, in place of `unit`
     const char* pattern = "";      // of Shown::Pattern
     const char* prefix = "";       // written before the value in the box
     const char* noReply = nullptr; // the box without a reply, when not the prefix and "no response"
@@ -104,7 +104,6 @@ const std::array<PageRow, 7> LiveRows{{
      .label = "CSV",
      .parameter = 15,
      .shown = Shown::Pattern,
-     .unit = Unit::Literal,
      .literal = "V",
      .pattern = "0.00000"},
     {.control = "Text_elapsed",
@@ -116,7 +115,6 @@ const std::array<PageRow, 7> LiveRows{{
      .label = "Massflow",
      .parameter = 7,
      .shown = Shown::Pattern,
-     .unit = Unit::Literal,
      .literal = "Kg/Hr",
      .pattern = "0.##"},
     {.control = "Text_flo_eng",
@@ -176,14 +174,12 @@ const std::array<PageRow, 25> SettingRows{{
      .label = "Filter",
      .parameter = 300,
      .shown = Shown::Pattern,
-     .unit = Unit::Literal,
      .literal = "Sec",
      .pattern = "0.0"},
     {.control = "Text_density",
      .section = MeterSettings,
      .label = "Density",
      .parameter = 43,
-     .unit = Unit::Literal,
      .literal = "Kg/M3"},
     {.control = "Text_serial_nb",
      .section = MeterSettings,
@@ -249,7 +245,6 @@ const std::array<PageRow, 4> FrequencyRows{{
      .label = "Max Freq",
      .parameter = 30,
      .shown = Shown::Plain,
-     .unit = Unit::Literal,
      .literal = "Hz",
      .prefix = "Max Freq="},
     {.control = "Text_maxflo",
@@ -292,7 +287,6 @@ const std::array<PageRow, 2> MixRows{{
      .section = Gas,
      .label = "Ch4",
      .shown = Shown::Pattern,
-     .unit = Unit::Literal,
      .literal = "%",
      .pattern = "0.0",
      .unitInBox = false},
@@ -300,7 +294,6 @@ const std::array<PageRow, 2> MixRows{{
      .section = Gas,
      .label = "Co2",
      .shown = Shown::Pattern,
-     .unit = Unit::Literal,
      .literal = "%",
      .pattern = "0.0",
      .unitInBox = false},
@@ -317,24 +310,15 @@ const PageRow OptionWordRow{.control = "OptionBits",
                             .parameter = 247,
                             .shown = Shown::Whole};
 
-// The unit texts of the meter's units as last read; a unit whose code was not read has none.
-struct PageUnits {
-    QString flow;
-    QString size;
-    QString total;
-    QString temperature;
-    QString pressure;
-    QString milliamp; // of the quantity the 4-20 mA output carries; none while that is not known
-};
-
-PageUnits UnitsOf(const AppState& app, std::optional<bool> milliampCarriesTemperature) {
+// The unit texts of the meter's units as last read; a unit whose code was not read has none, and
+// the 4-20 mA values none while the quantity the output carries is not known.
+ConfigUnitNames UnitsOf(const AppState& app, std::optional<bool> milliampCarriesTemperature) {
     const UnitState& units = app.units;
     const UnitTables& tables = app.unitTables;
-    PageUnits names;
+    ConfigUnitNames names;
     if (units.FlowCodeRead) {
         names.flow = FlowUnitName(tables, units.FlowUnitPosition);
         names.size = SizeUnitName(tables, units.FlowUnitPosition);
-        names.total = units.TotalUnitText;
     }
     if (units.TemperatureCodeRead)
         names.temperature = TemperatureUnitName(tables, *units.TemperatureCodeRead);
@@ -345,24 +329,12 @@ PageUnits UnitsOf(const AppState& app, std::optional<bool> milliampCarriesTemper
     return names;
 }
 
-QString UnitText(const PageRow& row, const PageUnits& units) {
-    switch (row.unit) {
-    case Unit::Flow:
-        return units.flow;
-    case Unit::Size:
-        return units.size;
-    case Unit::Temperature:
-        return units.temperature;
-    case Unit::Pressure:
-        return units.pressure;
-    case Unit::Milliamp:
-        return units.milliamp;
-    case Unit::Literal:
-        return QString::fromLatin1(row.literal);
-    case Unit::None:
-        break;
-    }
-    return {};
+QString TotalUnitOf(const AppState& app) {
+    return app.units.FlowCodeRead ? app.units.TotalUnitText : QString();
+}
+
+QString UnitText(const PageRow& row, const ConfigUnitNames& units) {
+    return *row.literal != '\0' ? QString::fromLatin1(row.literal) : ConfigUnitName(row.unit, units);
 }
 
 QString WithUnit(const QString& value, const QString& unit) {
@@ -423,7 +395,7 @@ void TakeListValue(ConfigPageEntry& entry, const ConfigList& list, std::optional
 
 // What a box shows for `reply`: pure, so the page and a set's read-back share it.
 ConfigPageEntry EntryFromReply(const PageRow& row, int parameter, const QString& reply,
-                               const PageUnits& units) {
+                               const ConfigUnitNames& units) {
     ConfigPageEntry entry = BlankEntry(row, parameter, reply);
     const QString prefix = QString::fromLatin1(row.prefix);
     switch (row.shown) {
@@ -498,7 +470,7 @@ public:
         const QString reply = ReadSetting(app, row.parameter);
         ConfigPageEntry entry = BlankEntry(row, row.parameter, reply);
         const QString total = ReplyValueField(reply);
-        const QString unit = UnitsOf(app, {}).total;
+        const QString unit = TotalUnitOf(app);
         if (!entry.answered) {
             entry.shown = NoResponse;
         } else if (IsNumericText(total)) {
@@ -701,7 +673,7 @@ ConfigPage ReadConfigPage(AppState& app) {
 std::optional<ConfigPageEntry> ConfigPageEntryForReply(const AppState& app, int parameter,
                                                        const QString& reply,
                                                        bool milliampCarriesTemperature) {
-    const PageUnits units = UnitsOf(app, milliampCarriesTemperature);
+    const ConfigUnitNames units = UnitsOf(app, milliampCarriesTemperature);
     if (const PageRow* row = RowForParameter(parameter))
         return EntryFromReply(*row, parameter, reply, units);
     for (int base : {GasMixBase(0), GasMixBase(5)})

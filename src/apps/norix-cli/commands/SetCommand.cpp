@@ -89,7 +89,7 @@ int RunSet(CliSession& session) {
         return s.kind == ConfigSetting::Kind::GasMix;
     });
     const bool milliamp = std::any_of(settings.begin(), settings.end(), [](const ConfigSetting& s) {
-        return s.row != nullptr && s.row->unit == ConfigEditUnit::Milliamp;
+        return s.row != nullptr && s.row->unit == ConfigUnit::Milliamp;
     });
 
     if (const int connected = session.Connect(); connected != ExitDone)
