@@ -101,6 +101,10 @@ void ConfigurationScreen::ShowPageEntry(const ConfigPageEntry& entry) {
     } else if (auto* list = qobject_cast<QComboBox*>(control->widget)) {
         if (!entry.read) {
             const QSignalBlocker quiet(list);
+            // A design text ("Not used") stands until the first refresh; after a read that failed it
+            // would pass for an entry. Cleared first: Qt selects the first entry when the text goes
+            // while none is selected.
+            list->setPlaceholderText(QString());
             list->setCurrentIndex(-1);
         } else if (entry.position) {
             ShowListPosition(list, *entry.position);

@@ -170,6 +170,8 @@ private slots:
         for (QComboBox* list : {s.Combo_dsp1l1, s.Combo_dsp1l2, s.Combo_dsp2l1, s.Combo_dsp2l2,
                                 s.Combo_dsp_alt, s.Combo_420_data_select, s.Combo_namur, s.cmbOutputSelect})
             QCOMPARE(list->currentIndex(), -1);
+        // Nor does the fault action's design text, the first entry's, stand in for the value.
+        QVERIFY(s.Combo_namur->placeholderText().isEmpty());
         const QStringList sent = f.Sent();
         QVERIFY(sent.contains("R 249")); // the refresh did ask
         for (const QString& request : sent)
