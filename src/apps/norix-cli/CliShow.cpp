@@ -6,7 +6,7 @@
 #include "apps/norix-cli/CliSession.h"
 #include "core/app/AppState.h"
 #include "core/configuration/ConfigDiff.h"
-#include "core/configuration/ConfigFileIo.h"
+#include "core/configuration/ConfigFile.h"
 #include "core/configuration/ConfigPage.h"
 #include "core/configuration/ConfigScreenRules.h"
 #include "core/tables/NumberText.h"
@@ -127,19 +127,14 @@ int RunParams(CliSession& session) {
 
 int RunConfigDiff(CliSession& session) {
     const QString path = QFileInfo(session.arguments.operands.first()).absoluteFilePath();
-    ConfigFileReader file;
-    if (!QFileInfo(path).isFile() || !file.Open(path)) {
+    const ConfigFileText file = ReadConfigFile(path);
+    if (!file.opened) {
         PrintError(QStringLiteral("File Not Found: ") + path);
         return ExitRefused;
     }
-    QStringList lines;
-    QString line;
-    while (file.NextLine(line))
-        lines << line;
-    file.Close();
+    const QStringList& lines = file.lines;
     // The recall's own check first: a file it would refuse is no record to compare with.
-    if (const ConfigFileCheck check = CheckConfigLines(lines, ConfigurationParameterList());
-        !check.Passed()) {
+    if (const ConfigFileCheck check = CheckConfigFile(file, ConfigurationParameterList()); !check.Passed()) {
         PrintError(QStringLiteral("Error detected while reading the file:\n") + ConfigCheckText(check));
         return ExitRefused;
     }
