@@ -1,69 +1,14 @@
 #include "apps/norix-cli/CliArguments.h"
 
+#include "apps/norix-cli/CliCommand.h"
 #include "apps/norix-cli/CliHelp.h"
+#include "apps/norix-cli/CliOptions.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 
 #include <cmath>
-
-namespace {
-
-// Which command takes which option; global options are taken by all.
-const QHash<QString, QSet<QString>>& CommandOptions() {
-    static const QHash<QString, QSet<QString>> table{
-        {QStringLiteral("ports"), {QStringLiteral("--no-probe")}},
-        {QStringLiteral("read"), {QStringLiteral("--raw")}},
-        {QStringLiteral("show"), {}},
-        {QStringLiteral("params"), {}},
-        {QStringLiteral("watch"),
-         {QStringLiteral("--every"), QStringLiteral("--count"), QStringLiteral("--csv")}},
-        {QStringLiteral("log"),
-         {QStringLiteral("--out"), QStringLiteral("--every"), QStringLiteral("--for"),
-          QStringLiteral("--params"), QStringLiteral("--force")}},
-        {QStringLiteral("config"), {QStringLiteral("--check"), QStringLiteral("--force")}},
-        {QStringLiteral("set"), {}},
-        {QStringLiteral("cal"),
-         {QStringLiteral("--tag"), QStringLiteral("--by"), QStringLiteral("--comment"),
-          QStringLiteral("--certificate"), QStringLiteral("--force")}},
-        {QStringLiteral("help"), {}},
-        {QStringLiteral("reset-total"), {QStringLiteral("--yes")}},
-        {QStringLiteral("simulate"),
-         {QStringLiteral("--flow"), QStringLiteral("--temperature"), QStringLiteral("--for")}},
-        {QStringLiteral("kfactor"), {QStringLiteral("--force")}},
-        {QStringLiteral("bus"), {}},
-    };
-    return table;
-}
-
-const QSet<QString>& OptionsWithValue() {
-    static const QSet<QString> options{
-        QStringLiteral("--timeout"),    QStringLiteral("--count"), QStringLiteral("--port"),
-        QStringLiteral("--transcript"), QStringLiteral("--every"), QStringLiteral("--for"),
-        QStringLiteral("--out"),        QStringLiteral("--tag"),   QStringLiteral("--by"),
-        QStringLiteral("--comment"),    QStringLiteral("--flow"),  QStringLiteral("--temperature")};
-    return options;
-}
-
-const QSet<QString>& KnownFlags() {
-    static const QSet<QString> flags{
-        QStringLiteral("--no-checksum"), QStringLiteral("--json"),        QStringLiteral("--password-stdin"),
-        QStringLiteral("--help"),        QStringLiteral("--version"),     QStringLiteral("--no-probe"),
-        QStringLiteral("--raw"),         QStringLiteral("--csv"),         QStringLiteral("--force"),
-        QStringLiteral("--check"),       QStringLiteral("--certificate"), QStringLiteral("--verbose"),
-        QStringLiteral("--quiet"),       QStringLiteral("--yes")};
-    return flags;
-}
-
-// The commands whose first word names what they do: "config save", "kfactor load", "bus set".
-bool HasSubcommand(const QString& command) {
-    return command == QLatin1String("config") || command == QLatin1String("kfactor") ||
-           command == QLatin1String("bus") || command == QLatin1String("simulate");
-}
-
-} // namespace
 
 std::optional<qint64> DurationMilliseconds(const QString& text) {
     bool ok = false;
@@ -77,253 +22,123 @@ std::optional<qint64> DurationMilliseconds(const QString& text) {
     return milliseconds;
 }
 
-CliArguments ParseCliArguments(const QStringList& arguments) {
-    CliArguments parsed;
-    QStringList options; // in order, to check against the command afterwards
+namespace {
+
+// Where a word that is no option goes: the command, its action, or an operand.
+void TakeWord(CliArguments& parsed, const QString& word) {
+    const CliCommand* command = CliCommandNamed(parsed.command);
+    if (parsed.command.isEmpty())
+        parsed.command = word;
+    else if (command && !command->actions.isEmpty() && parsed.subcommand.isEmpty())
+        parsed.subcommand = word;
+    else
+        parsed.operands.append(word);
+}
+
+// One word that starts with "--" and the value or words it takes from those that follow.
+// `next` is the index of the word after it and moves past what the option took; false when the
+// command line ended where a value was due.
+bool TakeOption(CliArguments& parsed, QString argument, const QStringList& arguments, qsizetype& next,
+                QSet<QString>& valuesGiven, QStringList& given, QStringList& typed) {
     const auto fail = [&parsed](const QString& text) {
         if (parsed.error.isEmpty())
             parsed.error = text;
     };
+    QStringList values;
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (equals > 0) {
+        values << argument.mid(equals + 1);
+        argument = argument.left(equals);
+    }
+    const CliOption* option = CliOptionNamed(argument);
+    if (option && option->TakesValue() && values.isEmpty()) {
+        if (next >= arguments.size()) {
+            fail(argument + QStringLiteral(" needs a value"));
+            return false;
+        }
+        values << arguments[next++];
+    } else if (option && option->Flag() && !values.isEmpty()) {
+        fail(argument + QStringLiteral(" takes no value"));
+        return true;
+    }
+    given.append(argument);
+    if (!option) {
+        fail(QStringLiteral("unknown option ") + argument);
+        return true;
+    }
+    if (option->TakesValue()) {
+        if (valuesGiven.contains(argument))
+            fail(argument + QStringLiteral(" given twice"));
+        valuesGiven.insert(argument);
+    }
+    // The words that follow, up to the next option.
+    while (option->words && next < arguments.size() && !arguments[next].startsWith(QLatin1String("--")))
+        values << arguments[next++];
+    if (option->typed)
+        typed << values;
+    fail(option->take(parsed, values));
+    return true;
+}
 
-    // The short options, as their long names.
-    static const QHash<QString, QString> shortOptions{{QStringLiteral("-h"), QStringLiteral("--help")},
-                                                      {QStringLiteral("-V"), QStringLiteral("--version")},
-                                                      {QStringLiteral("-v"), QStringLiteral("--verbose")},
-                                                      {QStringLiteral("-q"), QStringLiteral("--quiet")}};
-    bool optionsEnded = false;
+// The usage faults that need the whole command line: the command, its options, its operands.
+QString CommandFault(const CliArguments& parsed, const QStringList& given, const QStringList& typed) {
+    if (parsed.command.isEmpty())
+        return QStringLiteral("no command given");
+    const CliCommand* command = CliCommandNamed(parsed.command);
+    if (!command) {
+        const QStringList near = CliCommandsNear(parsed.command);
+        return QStringLiteral("unknown command ") + parsed.command +
+               (near.isEmpty() ? QString()
+                               : QStringLiteral("; did you mean ") + near.first() + QLatin1Char('?'));
+    }
+    for (const QString& name : given)
+        if (const CliOption* option = CliOptionNamed(name);
+            option && !option->global && !command->Takes(name))
+            return name + QStringLiteral(" does not go with ") + parsed.command;
+    if (parsed.json && parsed.csv)
+        return QStringLiteral("--csv and --json do not go together");
+    if (command->check)
+        if (const QString fault = command->check(parsed); !fault.isEmpty())
+            return fault;
+    for (const QString& text : typed)
+        if (!TypedTextAcceptable(text))
+            return QStringLiteral("a typed value carries a line end or a character outside Latin-1");
+    return {};
+}
+
+} // namespace
+
+CliArguments ParseCliArguments(const QStringList& arguments) {
+    CliArguments parsed;
+    QStringList given; // the options in order, to check against the command afterwards
+    QStringList typed; // the values that go to the meter or into a record
     QSet<QString> valuesGiven;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString argument = arguments[i];
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size();) {
+        QString argument = arguments[i++];
         if (!optionsEnded && argument == QLatin1String("--")) {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && shortOptions.contains(argument))
-            argument = shortOptions.value(argument);
+        if (const QString name = CliLongOptionName(argument); !optionsEnded && !name.isEmpty())
+            argument = name;
         else if (!optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-')) &&
                  !argument.startsWith(QLatin1String("--")) && !argument[1].isDigit()) {
-            fail(QStringLiteral("unknown option ") + argument);
+            if (parsed.error.isEmpty())
+                parsed.error = QStringLiteral("unknown option ") + argument;
             continue;
         }
-        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
-            if (parsed.command.isEmpty())
-                parsed.command = argument;
-            else if (HasSubcommand(parsed.command) && parsed.subcommand.isEmpty())
-                parsed.subcommand = argument;
-            else
-                parsed.operands.append(argument);
-            continue;
-        }
-        QString value;
-        bool hasValue = false;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (equals > 0) {
-            value = argument.mid(equals + 1);
-            argument = argument.left(equals);
-            hasValue = true;
-        }
-        if (OptionsWithValue().contains(argument) && !hasValue) {
-            if (i + 1 >= arguments.size()) {
-                fail(argument + QStringLiteral(" needs a value"));
-                break;
-            }
-            value = arguments[++i];
-            hasValue = true;
-        } else if (!OptionsWithValue().contains(argument) && hasValue && KnownFlags().contains(argument)) {
-            fail(argument + QStringLiteral(" takes no value"));
-            continue;
-        }
-        options.append(argument);
-        if (OptionsWithValue().contains(argument) && argument != QLatin1String("--params")) {
-            if (valuesGiven.contains(argument))
-                fail(argument + QStringLiteral(" given twice"));
-            valuesGiven.insert(argument);
-        }
-
-        if (argument == QLatin1String("--port"))
-            parsed.port = value;
-        else if (argument == QLatin1String("--no-checksum"))
-            parsed.noChecksum = true;
-        else if (argument == QLatin1String("--transcript"))
-            parsed.transcript = value;
-        else if (argument == QLatin1String("--json"))
-            parsed.json = true;
-        else if (argument == QLatin1String("--password-stdin"))
-            parsed.passwordStdin = true;
-        else if (argument == QLatin1String("--help"))
-            parsed.help = true;
-        else if (argument == QLatin1String("--version"))
-            parsed.version = true;
-        else if (argument == QLatin1String("--verbose"))
-            parsed.verbose = true;
-        else if (argument == QLatin1String("--quiet"))
-            parsed.quiet = true;
-        else if (argument == QLatin1String("--timeout")) {
-            bool ok = false;
-            const int milliseconds = value.toInt(&ok);
-            if (!ok || milliseconds < 1 || milliseconds > MaxTimeoutMs)
-                fail(QStringLiteral("--timeout needs a number of milliseconds 1..%1").arg(MaxTimeoutMs));
-            else
-                parsed.timeoutMs = milliseconds;
-        } else if (argument == QLatin1String("--count")) {
-            bool ok = false;
-            const qint64 count = value.toLongLong(&ok);
-            if (!ok || count < 1)
-                fail(QStringLiteral("--count needs a whole number above 0"));
-            else
-                parsed.count = count;
-        } else if (argument == QLatin1String("--no-probe"))
-            parsed.noProbe = true;
-        else if (argument == QLatin1String("--raw"))
-            parsed.raw = true;
-        else if (argument == QLatin1String("--csv"))
-            parsed.csv = true;
-        else if (argument == QLatin1String("--force"))
-            parsed.force = true;
-        else if (argument == QLatin1String("--check"))
-            parsed.check = true;
-        else if (argument == QLatin1String("--certificate"))
-            parsed.certificate = true;
-        else if (argument == QLatin1String("--out"))
-            parsed.out = value;
-        else if (argument == QLatin1String("--tag"))
-            parsed.tag = value;
-        else if (argument == QLatin1String("--by"))
-            parsed.performedBy = value;
-        else if (argument == QLatin1String("--comment"))
-            parsed.comment = value;
-        else if (argument == QLatin1String("--yes"))
-            parsed.yes = true;
-        else if (argument == QLatin1String("--flow"))
-            parsed.flow = value;
-        else if (argument == QLatin1String("--temperature"))
-            parsed.temperature = value;
-        else if (argument == QLatin1String("--every") || argument == QLatin1String("--for")) {
-            const std::optional<qint64> milliseconds = DurationMilliseconds(value);
-            if (!milliseconds)
-                fail(
-                    argument +
-                    QStringLiteral(" needs a number of seconds above 0, at most %1").arg(MaxDurationSeconds));
-            (argument == QLatin1String("--every") ? parsed.everyMs : parsed.forMs) = milliseconds;
-        } else if (argument == QLatin1String("--params")) {
-            // The names that follow, up to the next option.
-            if (hasValue)
-                parsed.params.append(value);
-            while (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")))
-                parsed.params.append(arguments[++i]);
-            if (parsed.params.isEmpty())
-                fail(QStringLiteral("--params needs at least one parameter name"));
-        } else {
-            fail(QStringLiteral("unknown option ") + argument);
-        }
+        if (optionsEnded || !argument.startsWith(QLatin1String("--")))
+            TakeWord(parsed, argument);
+        else if (!TakeOption(parsed, argument, arguments, i, valuesGiven, given, typed))
+            break;
     }
     if (!parsed.port.isEmpty())
         parsed.port = PortOptionText(parsed.port);
     if (parsed.help || parsed.version)
         return parsed;
-
-    if (parsed.command.isEmpty()) {
-        fail(QStringLiteral("no command given"));
-        return parsed;
-    }
-    if (!CommandOptions().contains(parsed.command)) {
-        const QStringList near = CliCommandsNear(parsed.command);
-        fail(QStringLiteral("unknown command ") + parsed.command +
-             (near.isEmpty() ? QString()
-                             : QStringLiteral("; did you mean ") + near.first() + QLatin1Char('?')));
-        return parsed;
-    }
-    static const QSet<QString> globals{QStringLiteral("--port"),           QStringLiteral("--no-checksum"),
-                                       QStringLiteral("--transcript"),     QStringLiteral("--json"),
-                                       QStringLiteral("--password-stdin"), QStringLiteral("--timeout"),
-                                       QStringLiteral("--verbose"),        QStringLiteral("--quiet")};
-    for (const QString& option : options)
-        if (!globals.contains(option) && !CommandOptions().value(parsed.command).contains(option))
-            fail(option + QStringLiteral(" does not go with ") + parsed.command);
-
-    const QString& command = parsed.command;
-    if (parsed.json && parsed.csv)
-        fail(QStringLiteral("--csv and --json do not go together"));
-    if (command == QLatin1String("help") && parsed.operands.size() > 1)
-        fail(QStringLiteral("help takes one command"));
-    else if (command == QLatin1String("help") && !parsed.operands.isEmpty() &&
-             !CliCommandHelpFor(parsed.operands.first())) {
-        const QStringList near = CliCommandsNear(parsed.operands.first());
-        fail(QStringLiteral("no command ") + parsed.operands.first() +
-             (near.isEmpty() ? QString()
-                             : QStringLiteral("; did you mean ") + near.first() + QLatin1Char('?')));
-    }
-    if (command == QLatin1String("read") && parsed.operands.isEmpty())
-        fail(QStringLiteral("read needs at least one parameter"));
-    if ((command == QLatin1String("ports") || command == QLatin1String("watch") ||
-         command == QLatin1String("log") || command == QLatin1String("cal") ||
-         command == QLatin1String("show") || command == QLatin1String("params")) &&
-        !parsed.operands.isEmpty())
-        fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
-    if (command == QLatin1String("log") && parsed.out.isEmpty())
-        fail(QStringLiteral("log needs --out FILE"));
-    if (command == QLatin1String("config")) {
-        if (parsed.subcommand != QLatin1String("save") && parsed.subcommand != QLatin1String("recall") &&
-            parsed.subcommand != QLatin1String("diff"))
-            fail(QStringLiteral("config needs save, recall or diff"));
-        else if (parsed.operands.size() != 1)
-            fail(QStringLiteral("config ") + parsed.subcommand + QStringLiteral(" needs one FILE"));
-        else if (parsed.check && parsed.subcommand != QLatin1String("recall"))
-            fail(QStringLiteral("--check goes with config recall only"));
-        else if (parsed.force && parsed.subcommand != QLatin1String("save"))
-            fail(QStringLiteral("--force goes with config save only"));
-    }
-    if (command == QLatin1String("set") && (parsed.operands.isEmpty() || parsed.operands.size() % 2 != 0))
-        fail(QStringLiteral("set needs NAME VALUE pairs"));
-    if (command == QLatin1String("reset-total") && !parsed.operands.isEmpty())
-        fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
-    if (command == QLatin1String("simulate")) {
-        const QString& action = parsed.subcommand;
-        const bool start = action.isEmpty();
-        if (!start && action != QLatin1String("stop") && action != QLatin1String("show"))
-            fail(QStringLiteral("simulate takes --flow/--temperature, stop or show"));
-        else if (!parsed.operands.isEmpty())
-            fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
-        else if (start && !parsed.flow && !parsed.temperature)
-            fail(QStringLiteral("simulate needs --flow V, --temperature T or both"));
-        else if (!start && (parsed.flow || parsed.temperature || parsed.forMs))
-            fail(QStringLiteral("--flow, --temperature and --for go with starting a simulation only"));
-        for (const std::optional<QString>& value : {parsed.flow, parsed.temperature})
-            if (value && value->trimmed().isEmpty())
-                fail(QStringLiteral("--flow and --temperature need a value"));
-    }
-    if (command == QLatin1String("kfactor")) {
-        const QString& action = parsed.subcommand;
-        if (action == QLatin1String("show")) {
-            if (!parsed.operands.isEmpty())
-                fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
-        } else if (action == QLatin1String("save") || action == QLatin1String("load")) {
-            if (parsed.operands.size() != 1)
-                fail(QStringLiteral("kfactor ") + action + QStringLiteral(" needs one FILE"));
-        } else {
-            fail(QStringLiteral("kfactor needs show, save or load"));
-        }
-        if (parsed.force && action != QLatin1String("save"))
-            fail(QStringLiteral("--force goes with kfactor save only"));
-    }
-    if (command == QLatin1String("bus")) {
-        if (parsed.subcommand == QLatin1String("show")) {
-            if (!parsed.operands.isEmpty())
-                fail(QStringLiteral("unexpected argument ") + parsed.operands.first());
-        } else if (parsed.subcommand == QLatin1String("set")) {
-            if (parsed.operands.isEmpty() || parsed.operands.size() % 2 != 0)
-                fail(QStringLiteral("bus set needs NAME VALUE pairs"));
-        } else {
-            fail(QStringLiteral("bus needs show or set"));
-        }
-    }
-    QStringList typed{parsed.tag, parsed.performedBy, parsed.comment, parsed.flow.value_or(QString()),
-                      parsed.temperature.value_or(QString())};
-    if (command == QLatin1String("bus"))
-        typed << parsed.operands;
-    for (const QString& text : typed)
-        if (!TypedTextAcceptable(text))
-            fail(QStringLiteral("a typed value carries a line end or a character outside Latin-1"));
+    if (parsed.error.isEmpty())
+        parsed.error = CommandFault(parsed, given, typed);
     return parsed;
 }
 

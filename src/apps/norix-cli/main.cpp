@@ -1,7 +1,7 @@
 // norix-cli: the meter from the command line, without a display. It runs the same procedures as
 // the windows, through the same settings store and installation file.
 #include "apps/norix-cli/CliArguments.h"
-#include "apps/norix-cli/CliCommands.h"
+#include "apps/norix-cli/CliCommand.h"
 #include "apps/norix-cli/CliHelp.h"
 #include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
@@ -13,36 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-int RunCommand(CliSession& session) {
-    const QString& command = session.arguments.command;
-    if (command == QLatin1String("ports"))
-        return RunPorts(session);
-    if (command == QLatin1String("read"))
-        return RunRead(session);
-    if (command == QLatin1String("watch"))
-        return RunWatch(session);
-    if (command == QLatin1String("log"))
-        return RunLog(session);
-    if (command == QLatin1String("config"))
-        return session.arguments.subcommand == QLatin1String("diff") ? RunConfigDiff(session)
-                                                                     : RunConfig(session);
-    if (command == QLatin1String("show"))
-        return RunShow(session);
-    if (command == QLatin1String("params"))
-        return RunParams(session);
-    if (command == QLatin1String("set"))
-        return RunSet(session);
-    if (command == QLatin1String("reset-total"))
-        return RunResetTotal(session);
-    if (command == QLatin1String("simulate"))
-        return RunSimulate(session);
-    if (command == QLatin1String("kfactor"))
-        return RunKfactor(session);
-    if (command == QLatin1String("bus"))
-        return RunBus(session);
-    return RunCal(session);
-}
 
 // A script must not take output that never arrived for a success.
 int CheckedOutput(int code) {
@@ -67,11 +37,7 @@ int main(int argc, char* argv[]) {
     const CliArguments arguments = ParseCliArguments(QCoreApplication::arguments().mid(1));
     const bool helpCommand = arguments.command == QLatin1String("help") && arguments.error.isEmpty();
     if (arguments.help || helpCommand) {
-        const QString name = helpCommand && !arguments.operands.isEmpty() ? arguments.operands.first()
-                             : helpCommand                                ? QString()
-                                                                          : arguments.command;
-        const CliCommandHelp* command = CliCommandHelpFor(name);
-        PrintOut(command && name != QLatin1String("help") ? CliCommandHelpText(*command) : CliHelpText());
+        PrintOut(CliHelpFor(arguments));
         return CheckedOutput(ExitDone);
     }
     if (arguments.version) {
@@ -81,7 +47,7 @@ int main(int argc, char* argv[]) {
     if (!arguments.error.isEmpty()) {
         PrintError(arguments.error);
         std::fputs(
-            arguments.command.isEmpty() || !CliCommandHelpFor(arguments.command)
+            arguments.command.isEmpty() || !CliCommandNamed(arguments.command)
                 ? "Try 'norix-cli --help'.\n"
                 : QStringLiteral("Try 'norix-cli %1 --help'.\n").arg(arguments.command).toUtf8().constData(),
             stderr);
@@ -90,7 +56,7 @@ int main(int argc, char* argv[]) {
 
     SetProgressShown(!arguments.quiet);
     CliSession session(arguments);
-    const int code = RunCommand(session);
+    const int code = CliCommandNamed(arguments.command)->run(session);
     session.LockMeter();
     if (code != ExitDone && !arguments.noChecksum && session.App().link.RepliesWithoutChecksum > 0)
         PrintError(QStringLiteral(

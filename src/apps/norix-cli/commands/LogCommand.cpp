@@ -1,6 +1,7 @@
 // log: the data logger's run without its window.
-#include "apps/norix-cli/CliCommands.h"
+#include "apps/norix-cli/CliCommand.h"
 
+#include "apps/norix-cli/CliArguments.h"
 #include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
 #include "apps/norix-cli/StopSignals.h"
@@ -29,8 +30,6 @@ QString ElapsedText(qint64 seconds) {
         .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
-
-} // namespace
 
 int RunLog(CliSession& session) {
     const CliArguments& arguments = session.arguments;
@@ -198,4 +197,38 @@ int RunLog(CliSession& session) {
     if (meterLost)
         return ExitNoMeter;
     return saved && lost == 0 ? ExitDone : ExitRefused;
+}
+
+QString CheckLog(const CliArguments& arguments) {
+    if (const QString fault = NoOperands(arguments); !fault.isEmpty())
+        return fault;
+    if (arguments.out.isEmpty())
+        return QStringLiteral("log needs --out FILE");
+    return {};
+}
+
+} // namespace
+
+CliCommand LogCommand() {
+    return {
+        .name = QStringLiteral("log"),
+        .synopsis = QStringLiteral("log --out FILE [--every S] [--for S] [--params NAME...] [--force]"),
+        .about = QStringLiteral("the data logger: FILE.xlsx (workbook) or FILE.csv (text), saved every\n"
+                                "30 s; Ctrl+C, SIGTERM or SIGHUP stops and saves. Each sample reads the\n"
+                                "meter at its own time; a value not read is an empty cell, and a sample\n"
+                                "with one is lost"),
+        .options =
+            {{QStringLiteral("--out"), QStringLiteral("the workbook or text file; - writes the CSV rows on\n"
+                                                      "standard output as they are taken")},
+             {QStringLiteral("--every"), QStringLiteral("whole seconds 1..32767 (default: the logger's\n"
+                                                        "stored interval)")},
+             {QStringLiteral("--for"), QStringLiteral("log the samples of the first S seconds")},
+             {QStringLiteral("--params"), QStringLiteral("the parameters logged (default: the logger's)")},
+             {QStringLiteral("--force"), QStringLiteral("replace an existing FILE")}},
+        .examples = QStringLiteral(
+            "norix-cli --port 3 log --out run.xlsx --every 5 --for 3600 --params Flow Gas_temp Total\n"
+            "norix-cli --port 3 --password-stdin log --out - --every 1 < password | tee run.csv"),
+        .check = CheckLog,
+        .run = RunLog,
+    };
 }

@@ -1,6 +1,7 @@
 // cal: the CAL check without its window, and the certificate.
-#include "apps/norix-cli/CliCommands.h"
+#include "apps/norix-cli/CliCommand.h"
 
+#include "apps/norix-cli/CliArguments.h"
 #include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
 #include "apps/norix-cli/StopSignals.h"
@@ -79,8 +80,6 @@ CalEnding EndingOf(CalResult result) {
     return {"linkLost", QStringLiteral("the meter stopped answering during the CAL; nothing was recorded"),
             ExitNoMeter};
 }
-
-} // namespace
 
 int RunCal(CliSession& session) {
     const CliArguments& arguments = session.arguments;
@@ -165,4 +164,28 @@ int RunCal(CliSession& session) {
         return ending.exitCode;
     }
     return ending.exitCode == ExitDone && outcome.recordWritten && certificateMade ? ExitDone : ExitRefused;
+}
+
+} // namespace
+
+CliCommand CalCommand() {
+    return {
+        .name = QStringLiteral("cal"),
+        .synopsis = QStringLiteral("cal [--tag T] [--by NAME] [--comment TEXT] [--certificate [--force]]"),
+        .about = QStringLiteral("run the CAL check, append its record to the CAL log and print the\n"
+                                "verdict with the deviation, the limit and where the record went;\n"
+                                "Ctrl+C, SIGTERM or SIGHUP stops the meter's test, and nothing is\n"
+                                "recorded"),
+        .options = {{QStringLiteral("--tag"), QStringLiteral("the meter's tag in the record")},
+                    {QStringLiteral("--by"), QStringLiteral("who performed the check")},
+                    {QStringLiteral("--comment"), QStringLiteral("the record's comment")},
+                    {QStringLiteral("--certificate"),
+                     QStringLiteral("then make the PDF certificate and print its path")},
+                    {QStringLiteral("--force"),
+                     QStringLiteral("replace an existing certificate of the meter")}},
+        .examples =
+            QStringLiteral("norix-cli --port 3 cal --tag FT-101 --by \"A. Technician\" --certificate"),
+        .check = NoOperands,
+        .run = RunCal,
+    };
 }

@@ -1,7 +1,8 @@
 // set: the configuration page's edits and lists by name, each through the page's own procedure
 // and told by the meter's read-back.
-#include "apps/norix-cli/CliCommands.h"
+#include "apps/norix-cli/CliCommand.h"
 
+#include "apps/norix-cli/CliArguments.h"
 #include "apps/norix-cli/CliOutput.h"
 #include "apps/norix-cli/CliSession.h"
 #include "apps/norix-cli/StopSignals.h"
@@ -56,8 +57,6 @@ QString TextLine(const ConfigSetting& setting, const ConfigSettingOutcome& outco
         line += QStringLiteral(" (not confirmed)");
     return line + QLatin1Char('\n');
 }
-
-} // namespace
 
 int RunSet(CliSession& session) {
     const CliArguments& arguments = session.arguments;
@@ -160,4 +159,31 @@ int RunSet(CliSession& session) {
     if (arguments.json)
         PrintOut(JsonText(entries) + QLatin1Char('\n'));
     return allConfirmed ? ExitDone : ExitRefused;
+}
+
+QString CheckSet(const CliArguments& arguments) {
+    if (arguments.operands.isEmpty() || arguments.operands.size() % 2 != 0)
+        return QStringLiteral("set needs NAME VALUE pairs");
+    return {};
+}
+
+} // namespace
+
+CliCommand SetCommand() {
+    return {
+        .name = QStringLiteral("set"),
+        .synopsis = QStringLiteral("set NAME VALUE [NAME VALUE ...]"),
+        .about =
+            QStringLiteral("the configuration page's settings by its label (\"Cutoff\", \"High Flow\n"
+                           "Limit\"), dictionary name or number; a list's VALUE is its entry (\"SCFM\",\n"
+                           "\"Methane\"); the meter password's VALUE is - and it is asked\n"
+                           "(--password-stdin: the line after the access password). Every pair is\n"
+                           "checked before anything is sent; each setting is printed as the meter\n"
+                           "reads it back, and one the meter did not confirm is exit status 1"),
+        .examples = QStringLiteral("norix-cli --port 3 set Cutoff 0.5 \"High Flow Limit\" 1200\n"
+                                   "norix-cli --port 3 set \"Flow Unit\" SCFM Gas Methane\n"
+                                   "norix-cli --port 3 --password-stdin set Password - < passwords"),
+        .check = CheckSet,
+        .run = RunSet,
+    };
 }
