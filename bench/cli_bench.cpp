@@ -301,14 +301,15 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "cannot write the settings file\n");
             return 1;
         }
-        ini.write("[Comm%20Settings]\nUSBPort=7\n[Port%20Devices]\nCOM7=" + QByteArray::fromStdString(device) +
-                  "\n");
+        ini.write("[Comm%20Settings]\nUSBPort=7\n[Port%20Devices]\nCOM7=" +
+                  QByteArray::fromStdString(device) + "\n");
         ini.close();
         std::vector<double> storedWalls;
         for (int i = 0; i < reads; ++i) {
             const ChildRun run = RunCli(installation, {"read", "0"}, {});
             if (run.exitCode != 0) {
-                std::fprintf(stderr, "read from the stored port: exit %d: %s\n", run.exitCode, run.out.c_str());
+                std::fprintf(stderr, "read from the stored port: exit %d: %s\n", run.exitCode,
+                             run.out.c_str());
                 return 1;
             }
             storedWalls.push_back(run.wall);
@@ -365,16 +366,19 @@ int main(int argc, char* argv[]) {
         for (qint64 written = 0; written < 10 * 1024 * 1024; written += line.size())
             wrong.write(line);
         wrong.close();
-        const ChildRun small = RunCli(installation, {"config", "recall", "--check", configPath.toStdString()}, {});
-        const ChildRun large = RunCli(installation, {"config", "recall", "--check", wrongPath.toStdString()}, {});
+        const ChildRun small =
+            RunCli(installation, {"config", "recall", "--check", configPath.toStdString()}, {});
+        const ChildRun large =
+            RunCli(installation, {"config", "recall", "--check", wrongPath.toStdString()}, {});
         if (small.exitCode != 0 || large.exitCode != 1) {
-            std::fprintf(stderr, "config recall --check: exit %d and %d: %s\n", small.exitCode, large.exitCode,
-                         large.out.c_str());
+            std::fprintf(stderr, "config recall --check: exit %d and %d: %s\n", small.exitCode,
+                         large.exitCode, large.out.c_str());
             return 1;
         }
-        std::printf("wrong:   a 10 MB file refused in %.1f ms at %ld KB against %.1f ms at %ld KB for the saved "
-                    "file (goal: within 1 s and 4 MB of it)\n",
-                    1000 * large.wall, large.maxRssKb, 1000 * small.wall, small.maxRssKb);
+        std::printf(
+            "wrong:   a 10 MB file refused in %.1f ms at %ld KB against %.1f ms at %ld KB for the saved "
+            "file (goal: within 1 s and 4 MB of it)\n",
+            1000 * large.wall, large.maxRssKb, 1000 * small.wall, small.maxRssKb);
         failed |= large.wall > 1.0 || large.maxRssKb - small.maxRssKb > 4096;
     }
 
