@@ -41,13 +41,6 @@ QString ShownLine(const QString& line, bool withValue) {
     return shown;
 }
 
-// The value of a line or reply: everything after its second space.
-QString ValueAfterSecondSpace(const QString& line) {
-    const qsizetype firstSpace = line.indexOf(QLatin1Char(' '));
-    const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(QLatin1Char(' '), firstSpace + 1);
-    return secondSpace < 0 ? QString() : line.mid(secondSpace + 1);
-}
-
 // The meter's word for a value it has not got, in any spelling a number parser takes for one.
 bool IsNanValue(const QString& value) {
     static const QRegularExpression nan(QStringLiteral("^[+-]?nan\\b"),
@@ -120,7 +113,7 @@ bool ConfigLineTooLongToSend(const QString& line) {
 SavedReply JudgeSavedReply(const QString& reply, bool textParameter, const QStringList& indices) {
     if (reply.isEmpty())
         return {SavedReplyKind::NoValue, QStringLiteral("no answer")};
-    const QString value = ValueAfterSecondSpace(reply);
+    const QString value = ReplyValueField(reply);
     if (IsNanValue(value))
         return {SavedReplyKind::NoValue, QStringLiteral("NaN")};
     if (!textParameter && !IsNumericText(value))
