@@ -2,8 +2,12 @@
 // it cannot go below:
 // - read: one parameter from process start to exit, against the link's own exchanges (the same
 //   requests made by a program that is already running): the difference is the start-up;
+// - stored port: the same read without --port, from the port the windows stored, against the read
+//   with --port: the probe of the stored port ends at the meter's answer;
 // - config recall: a whole file replayed, against the waits the recall must keep between its
 //   requests (two settle waits, the read-back wait and the line pause, for each line);
+// - wrong file: the recall's check of a 10 MB file that is no configuration file, against the
+//   check of the saved file: its time and the process's peak memory;
 // - log: a run at 1 s with the logger's six parameters to a workbook with its periodic saves: the
 //   processor time of the process against the wall time, and how late each sample came against
 //   the one-second grid of the first sample (a save that held the program up shows here).
@@ -94,6 +98,7 @@ struct ChildRun {
     std::chrono::steady_clock::time_point spawned; // the emulator's transcript uses the same clock
     std::chrono::steady_clock::time_point reaped;
     double cpu = 0; // user and system time of the process and its threads
+    long maxRssKb = 0;
     std::string out;
 };
 
@@ -190,6 +195,7 @@ ChildRun RunCli(const Installation& installation, const std::vector<std::string>
     run.wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     run.reaped = std::chrono::steady_clock::now();
     run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run.maxRssKb = usage.ru_maxrss;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -287,6 +293,35 @@ int main(int argc, char* argv[]) {
                 1000 * startUp, 1000 * Median(beforeFirst), 1000 * Median(afterLast));
     failed |= startUp >= 0.030;
 
+    // ---- stored port ----
+    {
+        QDir().mkpath(installation.Path(QStringLiteral("config/NorixView")));
+        QFile ini(installation.Path(QStringLiteral("config/NorixView/NorixView.ini")));
+        if (!ini.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write the settings file\n");
+            return 1;
+        }
+        ini.write("[Comm%20Settings]\nUSBPort=7\n[Port%20Devices]\nCOM7=" +
+                  QByteArray::fromStdString(device) + "\n");
+        ini.close();
+        std::vector<double> storedWalls;
+        for (int i = 0; i < reads; ++i) {
+            const ChildRun run = RunCli(installation, {"read", "0"}, {});
+            if (run.exitCode != 0) {
+                std::fprintf(stderr, "read from the stored port: exit %d: %s\n", run.exitCode,
+                             run.out.c_str());
+                return 1;
+            }
+            storedWalls.push_back(run.wall);
+        }
+        ini.remove();
+        const double probe = Median(storedWalls) - Median(walls);
+        std::printf("stored:  %.1f ms from start to exit with the stored port against %.1f ms with --port: "
+                    "%.1f ms for the probe (goal: below 50 ms)\n",
+                    1000 * Median(storedWalls), 1000 * Median(walls), 1000 * probe);
+        failed |= probe >= 0.050;
+    }
+
     // ---- config recall ----
     const QString configPath = installation.Path(QStringLiteral("home/config.txt"));
     const std::string password = SaveRestoreCode.toStdString() + "\n";
@@ -318,6 +353,34 @@ int main(int argc, char* argv[]) {
                 "(goal: at most 1.05)\n",
                 lines, recall.wall, floor, perLineMs, recall.wall / floor);
     failed |= recall.wall > 1.05 * floor;
+
+    // ---- wrong file ----
+    {
+        const QString wrongPath = installation.Path(QStringLiteral("home/wrong.txt"));
+        QFile wrong(wrongPath);
+        if (!wrong.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write the wrong file\n");
+            return 1;
+        }
+        const QByteArray line("2026-12-14 23:05:01,49.874,21.5,12351.2\r\n");
+        for (qint64 written = 0; written < 10 * 1024 * 1024; written += line.size())
+            wrong.write(line);
+        wrong.close();
+        const ChildRun small =
+            RunCli(installation, {"config", "recall", "--check", configPath.toStdString()}, {});
+        const ChildRun large =
+            RunCli(installation, {"config", "recall", "--check", wrongPath.toStdString()}, {});
+        if (small.exitCode != 0 || large.exitCode != 1) {
+            std::fprintf(stderr, "config recall --check: exit %d and %d: %s\n", small.exitCode,
+                         large.exitCode, large.out.c_str());
+            return 1;
+        }
+        std::printf(
+            "wrong:   a 10 MB file refused in %.1f ms at %ld KB against %.1f ms at %ld KB for the saved "
+            "file (goal: within 1 s and 4 MB of it)\n",
+            1000 * large.wall, large.maxRssKb, 1000 * small.wall, small.maxRssKb);
+        failed |= large.wall > 1.0 || large.maxRssKb - small.maxRssKb > 4096;
+    }
 
     // ---- log ----
     // The progress line is printed as each sample is taken: "samples N " marks sample N. Each line

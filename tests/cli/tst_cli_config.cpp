@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
 
 class TestCliConfig : public QObject {
     Q_OBJECT
@@ -42,8 +43,11 @@ private slots:
         QTest::newRow("control bytes")
             << QByteArray("R 22 3\r\nR 39 a\x1b[2Jb\r\n") << 1
             << "line 2 cannot be recalled, it holds a control character: R 39 a\\x1b[2Jb";
-        QTest::newRow("300 characters") << QByteArray("R 102 " + QByteArray(294, '7') + "\r\nR 22 3\r\n") << 1
-                                        << "line 1 cannot be recalled, the value does not fit one request";
+        QTest::newRow("NaN value") << QByteArray("R 22 3\r\nR 26 NaN\r\n") << 1
+                                   << "line 2 cannot be recalled, its value is NaN: R 26 NaN";
+        QTest::newRow("blank line between settings")
+            << QByteArray("R 102 77\r\n\r\nR 103 2\r\n") << 1
+            << "line 2 cannot be recalled, it is blank: a setting is missing";
         QTest::newRow("empty file") << QByteArray() << 1 << "the file holds no line to recall";
         QTest::newRow("access password")
             << QByteArray("R 22 3\r\nR 24 1234\r\n") << 1
@@ -51,7 +55,7 @@ private slots:
         QTest::newRow("total and hours reset")
             << QByteArray("R 102 77\r\nR 57 2\r\nR 103 2\r\n") << 1
             << "line 2 cannot be recalled, parameter 57 is not one a configuration file holds: R 57 ...";
-        QTest::newRow("blank last line") << QByteArray("R 102 77\r\nR 103 2\r\n\r\n") << 0 << "";
+        QTest::newRow("blank lines at the end") << QByteArray("R 102 77\r\nR 103 2\r\n\r\n\r\n") << 0 << "";
     }
     void recallChecksTheWholeFile() {
         QFETCH(QByteArray, file);
@@ -107,6 +111,12 @@ private slots:
             << false << false << QList<int>{105, 440} << 1 << "(No answer for parameters 105, 440)";
         QTest::newRow("reads unanswered, forced")
             << true << true << QList<int>{22} << 1 << "(No answer for parameters 022)";
+        // A negative parameter stands for one answered "NaN".
+        QTest::newRow("NaN answered")
+            << false << false << QList<int>{-26} << 1 << "(No value for parameters 026 (NaN))";
+        QTest::newRow("NaN and no answer")
+            << true << true << QList<int>{105, -26} << 1
+            << "(No answer for parameters 105; No value for parameters 026 (NaN))";
     }
     void saveTellsWhatIsMissing() {
         QFETCH(bool, existing);
@@ -119,7 +129,8 @@ private slots:
         if (existing)
             QVERIFY(CliRig::WriteFile(path, "R 22 1\r\n"));
         emu::Faults faults;
-        faults.mutedParameters = std::set<int>(muted.begin(), muted.end());
+        for (const int parameter : muted)
+            (parameter < 0 ? faults.nanParameters : faults.mutedParameters).insert(std::abs(parameter));
         rig.meter->setFaults(faults);
         QStringList arguments{"config", "save", path, "--port", "5", "--password-stdin"};
         if (force)
@@ -128,6 +139,7 @@ private slots:
 
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
         QVERIFY2(run.err.contains(err), qPrintable(run.err));
+        rig.meter->setFaults(emu::Faults());
         const QString saved = CliRig::ReadFile(path);
         if (exitCode == 0) {
             QCOMPARE(run.out, "saved " + path + "\n");
@@ -140,6 +152,86 @@ private slots:
         }
         if (existing && !force)
             QVERIFY(Requests().isEmpty());
+    }
+
+    // Save and recall agree: a loop ID that fills the meter's reply is saved and said to be beyond
+    // a recall; the check passes the file with a note, and the recall replays every other line and
+    // names that one.
+    void savedFileRecallsEveryLineOrNamesIt() {
+        const std::string loopId = "Boiler house 3 line 7 FT2"; // a 30-character reply
+        rig.meter->setValue(39, loopId);
+        const QString path = Path("round-trip.txt");
+        QFile::remove(path);
+        const CliRun save =
+            cliRig.Cli({"config", "save", path, "--port", "5", "--password-stdin"}, CliRig::SaveRestore());
+        QVERIFY2(save.exitCode == 0, qPrintable(save.out + save.err));
+        QCOMPARE(save.out, "saved " + path + "\n");
+        QCOMPARE(save.err, QString("norix-cli: parameter 39's value is too long to be restored by a file\n"));
+        const QStringList saved = CliRig::ReadFile(path).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(saved.size(), 92);
+        const QString longLine = "R 39 " + QString::fromStdString(loopId);
+        const int longLineNumber = static_cast<int>(saved.indexOf(longLine)) + 1;
+        QVERIFY(longLineNumber > 0);
+
+        const CliRun checked = cliRig.Cli({"config", "recall", "--check", path});
+        QCOMPARE(checked.exitCode, 0);
+        QCOMPARE(checked.out,
+                 QString("line %1 is too long to be sent to a meter: a recall reports it as not restored\n"
+                         "92 lines, 92 to recall, 0 that cannot be recalled\n")
+                     .arg(longLineNumber));
+
+        rig.meter->setValue(39, "NXM-100");
+        rig.meter->clearTranscript();
+        const CliRun run =
+            cliRig.Cli({"config", "recall", path, "--port", "5", "--password-stdin"}, CliRig::SaveRestore());
+        rig.meter->resumeLive(39);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString("91 lines sent, 0 not confirmed, 1 not restored (too long to send)\n"));
+        QCOMPARE(run.err,
+                 "norix-cli: not restored, too long to send: " + longLine + "  meter: R 39 NXM-100\n");
+        QStringList expected;
+        for (const QString& line : saved)
+            if (line != longLine)
+                expected << "S" + line.mid(1);
+        QCOMPARE(SetsSent(), expected);
+        QVERIFY(Requests().contains("R 39"));
+    }
+
+    // A wrong file is refused before the meter is asked, at any size, in a screenful at most.
+    void wrongFileRefusedAtOnce_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("10 MB")
+            << QByteArray(10 * 1024 * 1024, 'x')
+            << "the file is far larger than a configuration file (10485760 bytes); it was not read";
+        QByteArray lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += "2026-12-14,Flow," + QByteArray::number(i) + "\n";
+        QTest::newRow("a log of 3000 lines")
+            << lines
+            << "the file has more than 1000 lines, far more than a configuration "
+               "file; it was not read";
+        QByteArray wrong;
+        for (int i = 0; i < 900; ++i)
+            wrong += "Flow," + QByteArray::number(i) + "\n";
+        QTest::newRow("900 wrong lines") << wrong << "and 895 more lines that cannot be recalled";
+    }
+    void wrongFileRefusedAtOnce() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, why);
+        const QString path = Path("wrong.txt");
+        QVERIFY(CliRig::WriteFile(path, file));
+        const CliRun checked = cliRig.Cli({"config", "recall", "--check", path});
+        QCOMPARE(checked.exitCode, 1);
+        QVERIFY2(checked.out.contains(why), qPrintable(checked.out));
+        QVERIFY2(checked.out.count('\n') <= 8, qPrintable(checked.out));
+
+        const CliRun run =
+            cliRig.Cli({"config", "recall", path, "--port", "5", "--password-stdin"}, CliRig::SaveRestore());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(why), qPrintable(run.err));
+        QVERIFY2(run.err.count('\n') <= 8, qPrintable(run.err));
+        QVERIFY(Requests().isEmpty());
     }
 
     // Ctrl+C ends a recall after the line it is on, and says how far it got.

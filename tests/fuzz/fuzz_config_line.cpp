@@ -42,12 +42,14 @@ void CheckLine(const QString& line, const ConfigLineRequests& requests) {
     FUZZ_CHECK(ReadBackConfirms(line, line));
 }
 
-// A line a recall may send goes out as one request, for a parameter of the saved list.
+// A line a recall may send goes out as one request, for a parameter of the saved list; one too long
+// to send is only read back, with a request that goes out.
 void CheckReplayable(const QString& line, const QStringList& indices) {
     const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line);
     FUZZ_CHECK(requests);
     CheckLine(line, *requests);
-    const std::optional<int> parameter = RequestParameterNumber(requests->set);
+    const std::optional<int> parameter =
+        RequestParameterNumber(ConfigLineTooLongToSend(line) ? requests->readBack : requests->set);
     FUZZ_CHECK(parameter && indices.contains(QStringLiteral("%1").arg(*parameter, 3, 10, QLatin1Char('0'))));
 }
 
@@ -88,7 +90,8 @@ void ReplayFile(const std::string& bytes) {
     for (qsizetype index = 0; index < lines.size(); ++index) {
         if (IsBlankConfigLine(lines[index]))
             continue;
-        FUZZ_CHECK(lines[index] == fileLines[index]);
+        // Only a line never sent may have been cut by the reader.
+        FUZZ_CHECK(lines[index] == fileLines[index] || ConfigLineTooLongToSend(lines[index]));
         CheckReplayable(lines[index], ConfigParameterIndices(parameterList));
     }
 }
@@ -104,8 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = LatinText(input.ConsumeRandomLengthString(64));
     if (const std::optional<ConfigLineRequests> requests = RequestsForConfigLine(line))
         CheckLine(line, *requests);
-    if (ConfigLineRefusal(line, ConfigParameterIndices(ConfigurationParameterList())).isEmpty())
-        CheckReplayable(line, ConfigParameterIndices(ConfigurationParameterList()));
+    const QStringList indices = ConfigParameterIndices(ConfigurationParameterList());
+    if (ConfigLineRefusal(line, indices).isEmpty())
+        CheckReplayable(line, indices);
+    // What a save keeps, the recall's check passes.
+    for (const bool text : {false, true})
+        if (JudgeSavedReply(line, text, indices).kind != SavedReplyKind::NoValue)
+            FUZZ_CHECK(CheckConfigLines({line}, ConfigurationParameterList()).Passed());
     const QString reply = LatinText(input.ConsumeRandomLengthString(40));
     if (ReadBackConfirms(line, reply))
         FUZZ_CHECK(!reply.isEmpty());

@@ -7,18 +7,23 @@
 // QT_SCALE_FACTOR the scaling; NORIX_SCREENSHOT_DIR, when set, receives a picture of each window.
 #include "core/app/AppState.h"
 #include "support/ui/WindowRig.h"
+#include "ui/cal/CalLogViewer.h"
+#include "ui/cal/CalWindow.h"
 #include "ui/charts/ChartWindow.h"
 #include "ui/configuration/ConfigurationScreen.h"
 #include "ui/logger/DataLoggerWindow.h"
 #include "ui/main_window/MainWindow.h"
+#include "ui/widgets/FittedText.h"
 #include "ui/widgets/TrendChart.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -257,6 +262,29 @@ private slots:
         logger->lstParms->selectAll(); // every column title in the grid
         QTRY_COMPARE_WITH_TIMEOUT(logger->MSFlexGrid1->rowCount(), logger->lstParms->count() + 1, 10000);
         Check(*logger, QStringLiteral("data-logger"));
+    }
+
+    // The CAL window, and every text its result label shows, whole in the label at this scaling.
+    void calWindow_data() {
+        QTest::addColumn<QString>("result");
+        for (const char* text : {"No Answer Detected", "CAL Stopped", "CAL Warning (-0.75)",
+                                 "CAL Fail (-123.45)", "CAL Pass (0.12)"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void calWindow() {
+        QFETCH(QString, result);
+        CalWindow cal(*rig->app);
+        cal.show();
+        cal.ShowResult(result);
+        cal.Label_result->show();
+        QCOMPARE(cal.Label_result->text(), result);
+        QVERIFY2(TextFitsLabel(*cal.Label_result),
+                 qPrintable(QStringLiteral("\"%1\" at %2 pt in a label %3 px wide")
+                                .arg(result)
+                                .arg(cal.Label_result->font().pointSize())
+                                .arg(cal.Label_result->contentsRect().width())));
+        Check(cal, QStringLiteral("cal-") +
+                       QString(result).remove(QRegularExpression(QStringLiteral("[^A-Za-z]"))));
     }
 };
 

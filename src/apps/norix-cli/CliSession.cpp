@@ -150,7 +150,7 @@ int CliSession::StoredPort(int& portNumber) {
         return ExitNoMeter;
     }
     portNumber = static_cast<int>(number);
-    const ProbeOutcome outcome = ProbePort(*app, probe, portNumber);
+    const ProbeOutcome outcome = ProbePort(*app, probe, portNumber, nullptr, ProbeWait::UntilAnswer);
     probe.Close();
     switch (outcome) {
     case ProbeOutcome::Answered:

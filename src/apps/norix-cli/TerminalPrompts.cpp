@@ -55,11 +55,6 @@ std::optional<QString> ReadPasswordFromTerminal(const QString& prompt, bool echo
         ::close(tty);
         return std::nullopt;
     }
-    const QByteArray promptBytes = prompt.toLocal8Bit();
-    if (::write(tty, promptBytes.constData(), static_cast<size_t>(promptBytes.size())) < 0) {
-        ::close(tty);
-        return std::nullopt;
-    }
     termios quiet = saved;
     if (!echo)
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -75,7 +70,12 @@ std::optional<QString> ReadPasswordFromTerminal(const QString& prompt, bool echo
             ::close(tty);
         }
     } restored{tty, saved};
+    // The mode is set before the prompt shows: a flush after it would throw away an answer typed
+    // as soon as the prompt appeared.
     ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    const QByteArray promptBytes = prompt.toLocal8Bit();
+    if (::write(tty, promptBytes.constData(), static_cast<size_t>(promptBytes.size())) < 0)
+        return std::nullopt;
     // A read would be restarted after the stop signal's handler; the wait for input is not. The
     // stop signals are let in only during that wait, so none slips in between check and wait.
     sigset_t stops;

@@ -4,6 +4,7 @@
 #include "core/link/Frames.h"
 #include "core/link/MeterLink.h"
 #include "core/link/Transcript.h"
+#include "core/platform/EventWait.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/SerialPort.h"
 #include "core/platform/SettingsStore.h"
@@ -15,7 +16,7 @@ const QString PortKey = QStringLiteral("USBPort");
 const QString MeterLineSettings = QStringLiteral("115200,n,8,1");
 } // namespace
 
-ProbeOutcome ProbePort(AppState& app, SerialPort& probe, int portNumber, QString* reply) {
+ProbeOutcome ProbePort(AppState& app, SerialPort& probe, int portNumber, QString* reply, ProbeWait wait) {
     if (probe.IsOpen())
         probe.Close();
     probe.SetSettings(MeterLineSettings);
@@ -43,9 +44,13 @@ ProbeOutcome ProbePort(AppState& app, SerialPort& probe, int portNumber, QString
         RecordDevice(app.link, QStringLiteral("probe COM%1 %2").arg(portNumber).arg(probe.DevicePath()));
     RecordSent(app.link, request + ComputeChecksum(request));
     probe.Write(request + ComputeChecksum(request));
-    app.Link().TimedWait(ProbeWaitMs);
+    const auto meterAnswered = [&app] { return app.link.RxFrame.contains(QLatin1String("R 59")); };
+    if (wait == ProbeWait::UntilAnswer)
+        WaitUntil(meterAnswered, ProbeWaitMs);
+    else
+        app.Link().TimedWait(ProbeWaitMs);
     QObject::disconnect(receiving);
-    const bool answered = app.link.RxFrame.contains(QLatin1String("R 59"));
+    const bool answered = meterAnswered();
     if (reply)
         *reply = answered ? app.link.RxFrame : QString();
     return answered ? ProbeOutcome::Answered : ProbeOutcome::Silent;
@@ -87,7 +92,7 @@ int FindMeterPort(AppState& app, SerialPort& probe, int preferredPort) {
 
 int SearchMeterPort(AppState& app, SerialPort& probe, QStringList* busy) {
     for (int port = 1; port <= LastProbedPort; ++port) {
-        const ProbeOutcome outcome = ProbePort(app, probe, port);
+        const ProbeOutcome outcome = ProbePort(app, probe, port, nullptr, ProbeWait::UntilAnswer);
         if (probe.IsOpen())
             probe.Close();
         if (outcome == ProbeOutcome::Answered)

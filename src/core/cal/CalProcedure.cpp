@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+
 namespace {
 constexpr int PollWaitMs = 500;
 } // namespace
@@ -40,6 +42,9 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
     qint64 deadlineMs = -1;
     bool overrun = false;
     bool linkLost = false;
+    // Whether a stop was asked for before the meter reported the end of its countdown: a stop that
+    // comes after (in the last wait) finds the test finished and does not throw its result away.
+    std::optional<bool> stoppedBeforeEnd;
     while (countdown > 0) {
         const bool answered = link.Transact(QStringLiteral("R 268\r"), reply);
         if (view.Gone())
@@ -59,6 +64,8 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
             break;
         }
         view.Progress(deviation, countdown);
+        if (countdown <= 0)
+            stoppedBeforeEnd = view.StopRequested();
 
         if (++passCounter > 3) {
             passCounter = 0;
@@ -80,7 +87,7 @@ CalOutcome RunCalProcedure(AppState& app, const QString& calLogFilename, CalRunV
             break;
         }
     }
-    const bool stopped = view.StopRequested();
+    const bool stopped = stoppedBeforeEnd.value_or(view.StopRequested());
 
     // A meter that never ended its countdown, or stopped answering in the middle of it, is told to
     // stop, so it does not go on testing when it answers again.

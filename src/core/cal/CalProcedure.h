@@ -42,7 +42,8 @@ public:
     // The polling is over; the verdict follows.
     virtual void PollingEnded() {}
     // The technician asked the meter to stop its test ("S 57 174", sent by the face): once the
-    // meter ends its countdown the run ends as stopped, without a verdict.
+    // meter ends its countdown the run ends as stopped, without a verdict. Asked when the meter
+    // reports the end: a stop that comes later finds the test finished, and its result stands.
     virtual bool StopRequested() { return false; }
     // The texts for the record, taken once the meter's readings are in.
     virtual CalTexts Texts() = 0;

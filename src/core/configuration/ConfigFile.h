@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class AppState;
 class Prompts;
@@ -34,8 +35,9 @@ public:
     virtual void BeginReplay() = 0;
     // The wait message off, every setting read again, the page timer running again.
     virtual void EndReplay() = 0;
-    // A line the meter did not confirm after its last attempt; the recall goes on with the next.
-    virtual void LineNotConfirmed(Prompts& ask, const QString& line, const QString& lastReply);
+    // A line the meter did not confirm after its last attempt, or (notSent) a line too long to be
+    // sent that the meter does not already hold; the recall goes on with the next.
+    virtual void LineNotConfirmed(Prompts& ask, const QString& line, const QString& lastReply, bool notSent);
     // A file that failed its check: nothing was sent.
     virtual void FileRefused(Prompts& ask, const ConfigFileCheck& check);
     // Asked between two lines of a recall: true ends it after the line just replayed.
@@ -45,24 +47,28 @@ public:
 // The file choice: the proposed path in, the chosen path out ("" when cancelled).
 using ConfigFileChoice = std::function<QString(const QString& proposedPath)>;
 
-// "Save Config to File": chooser, confirmation, folder, then WriteConfigurationFile.
-void SaveConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
-                       const ConfigFileChoice& choose);
 // "Recall Config from file": chooser, confirmation, then ReplayConfigurationFile.
 void RecallConfiguration(AppState& app, const QString& parameterList, ConfigFileScreen& screen,
                          const ConfigFileChoice& choose);
 
 struct ConfigSaveResult {
     bool ok = false;
-    QString error;          // what went wrong, for the message
-    QString detail;         // the file system's reason, or the parameters without an answer
-    QStringList unanswered; // the indices whose read got no reply
+    QString path;
+    QString error;             // what went wrong, for the message
+    QString detail;            // the file system's reason, or the parameters without a value
+    QStringList unanswered;    // the indices whose read got no reply
+    QStringList withoutValue;  // the indices whose reply held no value to keep (NaN, not a number, ...)
+    QStringList notRestorable; // saved, but too long for a recall to send back
 };
 // One read per index of the list into the file, which replaces any file of that name only once
-// every line is written. A read without a reply fails the save: the file would not bring the meter
-// back. The path is stored as the last saved file.
+// every line is written. A read without a value (no reply, NaN, not a number) fails the save: the
+// file would not bring the meter back. Only a file written is stored as the last saved file.
 ConfigSaveResult WriteConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
                                         ConfigFileScreen& screen);
+// "Save Config to File": chooser, confirmation, folder, then WriteConfigurationFile. Nothing when
+// the technician cancelled before a read.
+std::optional<ConfigSaveResult> SaveConfiguration(AppState& app, const QString& parameterList,
+                                                  ConfigFileScreen& screen, const ConfigFileChoice& choose);
 
 // The waits of a replayed line besides its set request's own settle waits: before the read-back,
 // and after the line.
@@ -73,10 +79,14 @@ struct ConfigRecallResult {
     bool opened = false;     // false: nothing was sent
     ConfigFileCheck check;   // when it did not pass, nothing was sent
     int lines = 0;           // the lines replayed
-    QStringList unconfirmed; // the lines the meter did not confirm
+    int readBackOnly = 0;    // of those, the lines too long to send: only read back
+    QStringList unconfirmed; // the lines the meter did not confirm, those not sent included
+    QStringList notSent;     // the lines too long to send whose value the meter does not hold
     bool stopped = false;    // a stop ended the recall after `lines` of check.replayed
 };
+// The check of a file read by ReadConfigFile: a file refused unread fails it.
+ConfigFileCheck CheckConfigFile(const ConfigFileText& file, const QString& parameterList);
 // The file checked whole, then each non-blank line set and confirmed by a read-back, up to three
-// attempts each.
+// attempts each. A line too long to send is only read back.
 ConfigRecallResult ReplayConfigurationFile(AppState& app, const QString& path, const QString& parameterList,
                                            ConfigFileScreen& screen);

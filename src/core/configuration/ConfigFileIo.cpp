@@ -1,5 +1,6 @@
 #include "core/configuration/ConfigFileIo.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -67,4 +68,44 @@ bool ConfigFileReader::NextLine(QString& line) {
         bytes.chop(1);
     line = QString::fromLatin1(bytes);
     return true;
+}
+
+ConfigFileText ReadConfigFile(const QString& path) {
+    ConfigFileText text;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        text.errorText = QStringLiteral("File Not Found");
+        return text;
+    }
+    ConfigFileReader file;
+    if (!file.Open(path)) {
+        text.errorText = file.ErrorText();
+        return text;
+    }
+    text.opened = true;
+    const QString tooLarge =
+        QStringLiteral("the file is far larger than a configuration file (%1 bytes); it was not read");
+    if (info.size() > MaxConfigFileBytes) {
+        text.unread = tooLarge.arg(info.size());
+        return text;
+    }
+    // A file that grows while it is read is bounded all the same.
+    QString line;
+    while (file.NextLine(line)) {
+        if (file.BytesRead() > MaxConfigFileBytes) {
+            text.unread = tooLarge.arg(file.BytesRead());
+            break;
+        }
+        if (text.lines.size() == MaxConfigFileLines) {
+            text.unread =
+                QStringLiteral("the file has more than %1 lines, far more than a configuration file; it "
+                               "was not read")
+                    .arg(MaxConfigFileLines);
+            break;
+        }
+        text.lines << line;
+    }
+    if (!text.unread.isEmpty())
+        text.lines.clear();
+    return text;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 // Writes a configuration file safely. The lines are kept until the commit, which writes them to
 // a temporary file in the target's folder and puts that in place of the target at once, without
@@ -36,7 +37,24 @@ public:
     bool NextLine(QString& line);
     void Close() { file.close(); }
     QString ErrorText() const { return file.errorString(); }
+    // The bytes read so far, the skipped rest of over-long lines included.
+    qint64 BytesRead() const { return file.pos(); }
 
 private:
     QFile file;
 };
+
+// A saved file is 92 lines of at most 30 characters: about 3 KB. A file far beyond that is not a
+// configuration file (a log, a workbook chosen by mistake) and is refused before it is read whole,
+// so a wrong choice costs neither time nor memory.
+inline constexpr qint64 MaxConfigFileBytes = 64 * 1024;
+inline constexpr int MaxConfigFileLines = 1000;
+
+struct ConfigFileText {
+    bool opened = false; // false: not found or not readable (errorText says why)
+    QString errorText;
+    QStringList lines;
+    QString unread; // why the file was refused unread (too large); its lines are then empty
+};
+// The lines of a configuration file, or why it was not read.
+ConfigFileText ReadConfigFile(const QString& path);

@@ -38,7 +38,7 @@ void CutAtCarriageReturn(QString& text) {
 }
 
 std::optional<int> RequestParameterNumber(const QString& request) {
-    if (request.size() > 30)
+    if (request.size() > MaxRequestCharacters)
         return std::nullopt;
     const qsizetype firstSpace = request.indexOf(QLatin1Char(' '));
     if (firstSpace != 1)
@@ -78,7 +78,7 @@ QString TypedValueRefusal(const QString& typed) {
 }
 
 bool ReplyAnswersRequest(const QString& reply, const QString& request, int parameter) {
-    if (reply.isEmpty() || request.isEmpty() || reply.size() > 30)
+    if (reply.isEmpty() || request.isEmpty() || reply.size() > MaxReplyCharacters)
         return false;
     if (reply[0] != request[0])
         return false;

@@ -22,6 +22,10 @@ QString ReadRequest(int parameter);
 // Keeps only the characters before the first CR, if there is one.
 void CutAtCarriageReturn(QString& text);
 
+// The longest request, CR included, and the longest reply line the link takes.
+inline constexpr int MaxRequestCharacters = 30;
+inline constexpr int MaxReplyCharacters = 30;
+
 // The parameter number of a request ("R 022" + CR, "S 57 4" + CR), or nothing when the request
 // must not be sent: the first space not its 2nd character, the number ending after position 6,
 // a number above 800, more than 30 characters, a CR or LF anywhere but at its end (a second

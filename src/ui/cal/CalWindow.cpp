@@ -15,6 +15,7 @@
 #include "ui/cal/CalLogViewer.h"
 #include "ui/cal/CertificateButton.h"
 #include "ui/dialogs/FileChooser.h"
+#include "ui/widgets/FittedText.h"
 #include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/Twips.h"
 
@@ -29,6 +30,8 @@
 namespace {
 const QString ZroSection = QStringLiteral("ZRO");
 const QString FilenameKey = QStringLiteral("Filename");
+constexpr int ResultPointSize = 14;
+constexpr int SmallestResultPointSize = 8;
 
 // A text box inside its frame, filling the frame below its caption.
 QLineEdit* FramedBox(QGroupBox* frame, int widthTwips, const QString& text) {
@@ -55,7 +58,7 @@ void CalWindow::BuildLayout() {
     Label_result->setGeometry(TwipsRect(3600, 240, 2880, 615));
     Label_result->setAlignment(Qt::AlignCenter);
     QFont large = Label_result->font();
-    large.setPointSize(14);
+    large.setPointSize(ResultPointSize);
     large.setBold(true);
     Label_result->setFont(large);
     Label_result->hide();
@@ -199,23 +202,27 @@ void CalWindow::Zero_Check_Verify() {
         return;
     // No verdict: the run says nothing about the meter, and left no record.
     case CalResult::Stopped:
-        Label_result->setText(QStringLiteral("CAL Stopped"));
+        ShowResult(QStringLiteral("CAL Stopped"));
         break;
     case CalResult::LinkLost:
-        Label_result->setText(QStringLiteral("No Answer Detected"));
+        ShowResult(QStringLiteral("No Answer Detected"));
         break;
     case CalResult::Passed:
     case CalResult::Warned:
     case CalResult::Failed:
         Deviation = outcome.deviation;
         Limit = outcome.limit;
-        Label_result->setText(outcome.verdict.ResultText);
+        ShowResult(outcome.verdict.ResultText);
         break;
     }
     Label_result->show();
     EnableAfterRun(true);
     Command_verify->setEnabled(true);
     running = false;
+}
+
+void CalWindow::ShowResult(const QString& text) {
+    SetFittedText(*Label_result, text, ResultPointSize, SmallestResultPointSize);
 }
 
 void CalWindow::OnFilename() {

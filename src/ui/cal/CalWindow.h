@@ -28,8 +28,13 @@ public:
 
     // A run is still polling the meter (also after a stop request, until the meter ends it).
     bool RunInProgress() const { return running; }
-    // The run in progress was stopped by a second click: it ends without a verdict.
+    // The run in progress was stopped by a second click: it ends without a verdict unless the
+    // meter had already ended its countdown.
     bool RunStopped() const { return stopRequested; }
+
+    // The verdict of the last run (or why it has none), in the large font as far as the label holds
+    // it.
+    void ShowResult(const QString& text);
 
     QString CalLogFilename;
 

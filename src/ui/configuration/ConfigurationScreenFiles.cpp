@@ -5,6 +5,7 @@
 
 #include "core/app/AppState.h"
 #include "core/app/TypedReads.h"
+#include "core/platform/Prompts.h"
 #include "ui/dialogs/FileChooser.h"
 #include "ui/widgets/BusyPointer.h"
 
@@ -64,8 +65,18 @@ void ConfigurationScreen::Command_save_config_Click() {
         return;
     HandlerScope scope(*this);
     ScreenOfFiles shown(*this, app);
-    SaveConfiguration(app, ParameterList, shown,
-                      [this](const QString& proposed) { return ChooseFile(app, proposed); });
+    const std::optional<ConfigSaveResult> saved = SaveConfiguration(
+        app, ParameterList, shown, [this](const QString& proposed) { return ChooseFile(app, proposed); });
+    if (!saved)
+        return;
+    if (!saved->ok)
+        app.Ask().MsgBox(saved->error + saved->path, MsgButtons::Ok, MsgIcon::Error, {}, saved->detail);
+    // The file holds every value, but a recall cannot send this one back.
+    else if (!saved->notRestorable.isEmpty())
+        app.Ask().MsgBox(QStringLiteral("The configuration was saved to ") + saved->path +
+                             QStringLiteral("; ") + NotRestorableText(saved->notRestorable) +
+                             QLatin1Char('.'),
+                         MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void ConfigurationScreen::Command_recall_config_Click() {

@@ -335,16 +335,20 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Exit is already ending the program: a port closed under its waits would only be opened again
+    // by its next request, and the meter must still be locked by its last.
+    if (ending) {
+        event->ignore();
+        return;
+    }
     // The close box ends the program without the Exit button's closing requests, so a simulation
     // goes on running on the meter; only the access level this program opened is given up.
+    ending = true;
     tmrRefresh.stop();
-    if (!ending && app.MainPort().IsOpen())
+    if (app.MainPort().IsOpen())
         LockMeter(app.Link());
     app.MainPort().Close();
     event->accept();
-    if (!ending) {
-        ending = true;
-        SaveLogBeforeEnd();
-        app.platform.endProgram();
-    }
+    SaveLogBeforeEnd();
+    app.platform.endProgram();
 }

@@ -7,6 +7,7 @@
 #include "support/ui/WindowRig.h"
 #include "ui/cal/CalLogViewer.h"
 #include "ui/cal/CalWindow.h"
+#include "ui/widgets/FittedText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,6 +125,7 @@ private slots:
 
         QCOMPARE(f.window->Label_result->text(), result);
         QVERIFY(f.window->Label_result->isVisible());
+        QVERIFY(TextFitsLabel(*f.window->Label_result));
         QCOMPARE(f.window->Command_verify->text(), QStringLiteral(" Perform CAL "));
         QVERIFY(f.window->Command_exit->isEnabled() && f.window->Command_log->isEnabled() &&
                 f.window->Command_certificate->isEnabled());
@@ -199,6 +201,58 @@ private slots:
         QVERIFY(!Contains(requests, "R 270"));
         QVERIFY(!QFileInfo::exists(f.logPath));
         QCOMPARE(f.rig.settings.GetSetting(QStringLiteral("ZRO"), QStringLiteral("Filename")), f.logPath);
+    }
+
+    // A stop that comes after the meter reported the end of its countdown (in the run's last wait)
+    // finds the test finished: the result stands and is recorded.
+    void stopAfterTheCountdownEndedKeepsTheResult() {
+        CalFixture f;
+        emu::Options options;
+        options.calSeconds = 1;
+        QVERIFY(f.Start(options));
+        f.rig.meter->setValue(266, "0.75");
+        f.rig.meter->setValue(270, "2");
+        CalWindow* window = f.window;
+        bool stopFreedExit = false;
+        WhenTrue([window] { return window->Command_verify->text().endsWith(QStringLiteral("000")); },
+                 [&] {
+                     window->Command_verify->click();
+                     stopFreedExit = window->Command_exit->isEnabled();
+                 });
+
+        window->Zero_Check_Verify();
+
+        QVERIFY(stopFreedExit);
+        const std::vector<std::string> requests = f.RunRequests();
+        QVERIFY(Contains(requests, "S 57 174"));
+        QVERIFY(std::equal(ClosingReads.begin(), ClosingReads.end(), requests.end() - 4));
+        QVERIFY(window->Label_result->text().startsWith(QStringLiteral("CAL ")));
+        QVERIFY(window->Label_result->text() != QStringLiteral("CAL Stopped"));
+        QVERIFY(window->Command_exit->isEnabled() && window->Command_verify->isEnabled());
+        QVERIFY(!f.Record().isEmpty());
+    }
+
+    // Every text the result label can show fits it in full.
+    void resultTextsFitTheLabel_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* text :
+             {"No Answer Detected", "CAL Stopped", "CAL Warning (0.75)", "CAL Warning (-99.99)",
+              "CAL Fail (-123.45)", "CAL Fail (10000.)", "CAL Pass (-0.5)"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void resultTextsFitTheLabel() {
+        QFETCH(QString, text);
+        WindowRig rig;
+        CalWindow window(*rig.app);
+        window.show();
+        window.ShowResult(text);
+        QCOMPARE(window.Label_result->text(), text);
+        QVERIFY2(TextFitsLabel(*window.Label_result),
+                 qPrintable(QStringLiteral("%1 at %2 pt in %3 px")
+                                .arg(text)
+                                .arg(window.Label_result->font().pointSize())
+                                .arg(window.Label_result->width())));
+        QVERIFY(window.Label_result->font().pointSize() >= 9);
     }
 
     // Whoever destroys the window while its run waits, the run ends there without touching it.
@@ -288,6 +342,7 @@ private slots:
 
         QCOMPARE(window->Label_result->text(), result);
         QVERIFY(window->Label_result->isVisible());
+        QVERIFY(TextFitsLabel(*window->Label_result));
         QVERIFY(window->Command_exit->isEnabled() && window->Command_verify->isEnabled());
         QVERIFY(!window->RunInProgress());
         QVERIFY(!QFileInfo::exists(f.logPath));

@@ -5,13 +5,16 @@
 #include "core/configuration/ConfigScreenRules.h"
 #include "support/ui/ChooserDrivers.h"
 #include "ui/configuration/ConfigScreenFixture.h"
+#include "ui/widgets/QtPrompts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -108,50 +111,61 @@ private slots:
         QCOMPARE(requests->readBack, readBack);
     }
 
-    // What a recall may send: only lines of the saved list's parameters, each one request.
+    // What may reach a meter: only lines of the saved list's parameters, no control character, no
+    // NaN. A line that may but whose set request is too long for the link is only read back.
     void lineRefusals_data() {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("reason"); // empty: may be replayed
+        QTest::addColumn<QString>("reason"); // empty: may reach a meter
+        QTest::addColumn<bool>("tooLong");
         QTest::newRow("unit code") << "R 22 3"
-                                   << "";
+                                   << "" << false;
         QTest::newRow("three-digit index") << "R 022 3"
-                                           << "";
+                                           << "" << false;
         QTest::newRow("text with a blank") << "R 39 Loop 7"
-                                           << "";
+                                           << "" << false;
         QTest::newRow("empty text") << "R 39 "
-                                    << "";
-        QTest::newRow("longest request") << "R 121 " + QString(23, 'x') << "";
-        QTest::newRow("longer than a request") << "R 121 " + QString(24, 'x') << "does not fit one request";
-        QTest::newRow("300 characters") << "R 102 " + QString(294, '7') << "does not fit one request";
+                                    << "" << false;
+        QTest::newRow("longest request") << "R 121 " + QString(23, 'x') << "" << false;
+        QTest::newRow("longer than a request") << "R 121 " + QString(24, 'x') << "" << true;
+        QTest::newRow("300 characters") << "R 102 " + QString(294, '7') << "" << true;
         QTest::newRow("parameter not a number") << "R abc 5"
-                                                << "not R <parameter> <value>";
+                                                << "not R <parameter> <value>" << false;
         QTest::newRow("set request") << "S 22 3"
-                                     << "not R <parameter> <value>";
+                                     << "not R <parameter> <value>" << false;
         QTest::newRow("no value") << "R 105"
-                                  << "not R <parameter> <value>";
+                                  << "not R <parameter> <value>" << false;
         QTest::newRow("two blanks") << "R  22 3"
-                                    << "not R <parameter> <value>";
+                                    << "not R <parameter> <value>" << false;
         QTest::newRow("total reset") << "R 57 2"
-                                     << "parameter 57 is not one";
+                                     << "parameter 57 is not one" << false;
         QTest::newRow("access password") << "R 24 1234"
-                                         << "parameter 24 is not one";
+                                         << "parameter 24 is not one" << false;
         QTest::newRow("meter password") << "R 42 secret"
-                                        << "parameter 42 is not one";
-        QTest::newRow("model") << QString::fromUtf8("R 59 Zürich") << "parameter 59 is not one";
+                                        << "parameter 42 is not one" << false;
+        QTest::newRow("model") << QString::fromUtf8("R 59 Zürich") << "parameter 59 is not one" << false;
+        QTest::newRow("NaN") << "R 26 NaN"
+                             << "its value is NaN" << false;
+        QTest::newRow("nan with a sign and blanks") << "R 26  -nan "
+                                                    << "its value is NaN" << false;
+        QTest::newRow("a word beginning with nan") << "R 39 nanofilter"
+                                                   << "" << false;
         QTest::newRow("control byte") << "R 102 7\x01"
-                                      << "control character";
+                                      << "control character" << false;
         QTest::newRow("tab") << "R 39 a\tb"
-                             << "control character";
+                             << "control character" << false;
         QTest::newRow("CR inside") << "R 102 70\rS 57 2"
-                                   << "control character";
+                                   << "control character" << false;
         QTest::newRow("DEL") << "R 39 a\x7f"
-                             << "control character";
+                             << "control character" << false;
+        QTest::newRow("beyond single bytes") << QString::fromUtf8("R 39 Ω") << "cannot send" << false;
     }
     void lineRefusals() {
         QFETCH(QString, line);
         QFETCH(QString, reason);
+        QFETCH(bool, tooLong);
         const QString refusal = ConfigLineRefusal(line, ConfigParameterIndices(ConfigurationParameterList()));
         QVERIFY2(reason.isEmpty() ? refusal.isEmpty() : refusal.contains(reason), qPrintable(refusal));
+        QCOMPARE(ConfigLineTooLongToSend(line), tooLong);
     }
 
     void fileChecks_data() {
@@ -159,16 +173,43 @@ private slots:
         QTest::addColumn<bool>("passed");
         QTest::addColumn<int>("replayed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("blank last line") << QStringList{"R 22 3", "R 102 77", ""} << true << 2 << "";
-        QTest::newRow("blank lines between")
-            << QStringList{"R 22 3", "", "   ", "R 102 77"} << true << 2 << "";
+        const QString blank = QStringLiteral("cannot be recalled, it is blank: a setting is missing");
+        QTest::newRow("blank lines at the end")
+            << QStringList{"R 22 3", "R 102 77", "", "  ", ""} << true << 2 << "";
+        QTest::newRow("blank lines between") << QStringList{"R 22 3", "", "   ", "R 102 77"} << false << 2
+                                             << "line 2 " + blank + "\nline 3 " + blank;
+        QTest::newRow("blank first line") << QStringList{"", "R 22 3"} << false << 1 << "line 1 " + blank;
         QTest::newRow("empty file") << QStringList() << false << 0 << "the file holds no line to recall";
         QTest::newRow("blank lines only")
             << QStringList{"", ""} << false << 0 << "the file holds no line to recall";
         QTest::newRow("bad lines named")
             << QStringList{"R 22 3", "R 57 2", "", "R abc 5"} << false << 3
             << "line 2 cannot be recalled, parameter 57 is not one a configuration file holds: R 57 ...\n"
-               "line 4 cannot be recalled, it is not R <parameter> <value>: R abc 5";
+               "line 3 " +
+                   blank +
+                   "\n"
+                   "line 4 cannot be recalled, it is not R <parameter> <value>: R abc 5";
+        QTest::newRow("NaN value") << QStringList{"R 22 3", "R 26 NaN"} << false << 2
+                                   << "line 2 cannot be recalled, its value is NaN: R 26 NaN";
+        // Enough for a message box and a terminal: the first few, then a count.
+        QStringList many{"R 22 3"};
+        for (int i = 0; i < 900; ++i)
+            many << "X,Y," + QString::number(i) + ",a line of some other file that goes on for a while";
+        QTest::newRow("a wrong file's many lines") << many << false << 901
+                                                   << "line 2 cannot be recalled, it is not R <parameter> "
+                                                      "<value>: X,Y,0,a line of some other file that goe...\n"
+                                                      "line 3 cannot be recalled, it is not R <parameter> "
+                                                      "<value>: X,Y,1,a line of some other file that goe...\n"
+                                                      "line 4 cannot be recalled, it is not R <parameter> "
+                                                      "<value>: X,Y,2,a line of some other file that goe...\n"
+                                                      "line 5 cannot be recalled, it is not R <parameter> "
+                                                      "<value>: X,Y,3,a line of some other file that goe...\n"
+                                                      "line 6 cannot be recalled, it is not R <parameter> "
+                                                      "<value>: X,Y,4,a line of some other file that goe...\n"
+                                                      "and 895 more lines that cannot be recalled";
+        // A value too long to send back is named at its line, and the rest still recalls.
+        QTest::newRow("a value too long to send")
+            << QStringList{"R 22 3", "R 39 " + QString(25, 'L'), "R 102 7"} << true << 3 << "";
     }
     void fileChecks() {
         QFETCH(QStringList, lines);
@@ -179,7 +220,77 @@ private slots:
         QCOMPARE(check.Passed(), passed);
         QCOMPARE(check.lines, lines.size());
         QCOMPARE(check.replayed, replayed);
-        QCOMPARE(ConfigCheckText(check), text);
+        if (!passed)
+            QCOMPARE(ConfigCheckText(check), text);
+        QVERIFY(check.faults.size() <= NamedConfigFaults);
+    }
+
+    // A file no configuration file can be is refused before it is read whole, at any size.
+    void wrongFilesRefusedUnread_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("unread");
+        QTest::newRow("1 MB")
+            << qint64(1)
+            << QStringLiteral(
+                   "the file is far larger than a configuration file (1048576 bytes); it was not read");
+        QTest::newRow("10 MB")
+            << qint64(10)
+            << QStringLiteral(
+                   "the file is far larger than a configuration file (10485760 bytes); it was not read");
+        QTest::newRow("lines beyond count")
+            << qint64(0)
+            << QStringLiteral(
+                   "the file has more than 1000 lines, far more than a configuration file; it was not read");
+    }
+    void wrongFilesRefusedUnread() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, unread);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("wrong.txt");
+        // Megabytes of a log's lines, or a small file of too many short ones.
+        const QByteArray line =
+            bytes > 0 ? QByteArray("2026-12-14 23:05:01,49.874,21.5,12351.2\r\n") : QByteArray("R 22 3\n");
+        QByteArray content;
+        const qint64 size = bytes > 0 ? bytes * 1024 * 1024 : 2 * MaxConfigFileLines * line.size();
+        while (content.size() < size)
+            content += line;
+        content.truncate(size);
+        QVERIFY(WriteAll(path, content));
+
+        const ConfigFileText file = ReadConfigFile(path);
+        QVERIFY(file.opened);
+        QCOMPARE(file.unread, unread);
+        QVERIFY(file.lines.isEmpty());
+        const ConfigFileCheck check = CheckConfigFile(file, ConfigurationParameterList());
+        QVERIFY(!check.Passed());
+        QCOMPARE(ConfigCheckText(check), unread);
+    }
+
+    // The refusal of a wrong file as the technician sees it: a box that fits a laptop's screen, even
+    // for a file of long lines.
+    void refusalFitsTheScreen() {
+        QStringList lines;
+        for (int i = 0; i < 900; ++i)
+            lines << "R 102 " + QString(249, QLatin1Char(i % 2 ? '6' : '7')) + "\x01";
+        const ConfigFileCheck check = CheckConfigLines(lines, ConfigurationParameterList());
+        QSize shown;
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            shown = box->frameGeometry().size();
+            box->accept();
+        });
+        look.start();
+        QtPrompts prompts;
+        prompts.MsgBox("Error detected while reading the file", MsgButtons::Ok, MsgIcon::None, {},
+                       ConfigCheckText(check));
+        look.stop();
+        QVERIFY(shown.isValid());
+        QVERIFY2(shown.width() <= 1366 && shown.height() <= 700,
+                 qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
     }
 
     void readBackConfirms_data() {
@@ -416,18 +527,44 @@ private slots:
         QTest::newRow("no second space")
             << QByteArray("R 103 2\r\nR 102\r\n") << QStringList() << readError
             << "line 2 cannot be recalled, it is not R <parameter> <value>: R 102";
-        QTest::newRow("too long for a request")
-            << QByteArray("R 102 7" + QByteArray(40, '0') + "\r\nR 103 2\r\n") << QStringList() << readError
-            << "line 1 cannot be recalled, the value does not fit one request";
-        QTest::newRow("rest of an over-long line")
-            << QByteArray("R 102 " + QByteArray(300, '7') + "R 57 2\r\nR 103 2\r\n") << QStringList()
-            << readError << "line 1 cannot be recalled, the value does not fit one request";
+        // A wrong file of any size: refused unread, or with its first few lines named.
+        QTest::newRow("10 MB wrong file")
+            << QByteArray(10 * 1024 * 1024, 'R') << QStringList() << readError
+            << "the file is far larger than a configuration file (10485760 bytes); it was not read";
+        QByteArray manyBad;
+        for (int i = 0; i < 900; ++i)
+            manyBad += "Flow," + QByteArray::number(i) + ",49.87\r\n";
+        QTest::newRow("900 wrong lines")
+            << manyBad << QStringList() << readError
+            << "line 1 cannot be recalled, it is not R <parameter> <value>: Flow,0,49.87\n"
+               "line 2 cannot be recalled, it is not R <parameter> <value>: Flow,1,49.87\n"
+               "line 3 cannot be recalled, it is not R <parameter> <value>: Flow,2,49.87\n"
+               "line 4 cannot be recalled, it is not R <parameter> <value>: Flow,3,49.87\n"
+               "line 5 cannot be recalled, it is not R <parameter> <value>: Flow,4,49.87\n"
+               "and 895 more lines that cannot be recalled";
+        QTest::newRow("NaN value") << QByteArray("R 102 77\r\nR 26 NaN\r\n") << QStringList() << readError
+                                   << "line 2 cannot be recalled, its value is NaN: R 26 NaN";
         QTest::newRow("empty file") << QByteArray() << QStringList() << readError
                                     << "the file holds no line to recall";
-        // Blank lines are no lines to send: an editor's last line, an old save's unanswered read.
-        QTest::newRow("blank lines") << QByteArray("R 102 77\r\n\r\nR 103 2\r\n\r\n")
-                                     << QStringList{"S 102 77", "S 103 2"} << ""
-                                     << "";
+        // A blank line is a setting an old save could not read: the file lacks it.
+        QTest::newRow("blank line between settings")
+            << QByteArray("R 102 77\r\n\r\nR 103 2\r\n") << QStringList() << readError
+            << "line 2 cannot be recalled, it is blank: a setting is missing";
+        // An editor's blank lines at the end are no lines.
+        QTest::newRow("blank lines at the end")
+            << QByteArray("R 102 77\r\nR 103 2\r\n\r\n  \r\n") << QStringList{"S 102 77", "S 103 2"} << ""
+            << "";
+        // A line too long for one request is never sent; it is named, and the others go on.
+        const QString tooLong = "R 102 7" + QString(40, '0');
+        QTest::newRow("too long for a request")
+            << QByteArray(tooLong.toLatin1() + "\r\nR 103 2\r\n") << QStringList{"S 103 2"}
+            << "Error in setting data into Norix Meter.\r\nFile=" + tooLong + "     NorixMeter=R 102 100"
+            << "The value is too long to be sent to the meter; it was not sent.";
+        const QString cut = "R 102 " + QString(249, '7'); // the reader's 255 characters of it
+        QTest::newRow("rest of an over-long line")
+            << QByteArray("R 102 " + QByteArray(300, '7') + "R 57 2\r\nR 103 2\r\n") << QStringList{"S 103 2"}
+            << "Error in setting data into Norix Meter.\r\nFile=" + cut + "     NorixMeter=R 102 100"
+            << "The value is too long to be sent to the meter; it was not sent.";
         QTest::newRow("value the meter keeps refusing")
             << QByteArray("R 105 abc\r\nR 102 77\r\n")
             << QStringList{"S 105 abc", "S 105 abc", "S 105 abc", "S 102 77"}
@@ -454,6 +591,9 @@ private slots:
         if (!detail.isEmpty())
             QVERIFY2(f.rig->prompts.shown[1].detail.startsWith(detail),
                      qPrintable(f.rig->prompts.shown[1].detail));
+        // A refusal names a few lines at most, whatever the file holds.
+        if (message == QLatin1String("Error detected while reading the file"))
+            QVERIFY(f.rig->prompts.shown[1].detail.count(QLatin1Char('\n')) <= NamedConfigFaults);
         QCOMPARE(SetsSent(), sets);
         if (sets.isEmpty()) {
             // Nothing happened: the screen never left its live refresh.
@@ -497,25 +637,108 @@ private slots:
         VerifyRecallEnded();
     }
 
-    // A read without answer makes no copy of the meter: the save fails and the previous file stays.
-    void saveWithoutAnAnswerKeepsThePreviousFile() {
+    // A read without a value makes no copy of the meter: the save fails, the previous file stays and
+    // the stored path still names the last file written.
+    void saveWithoutAValueKeepsThePreviousFile_data() {
+        QTest::addColumn<QList<int>>("muted");
+        QTest::addColumn<QList<int>>("nan");
+        QTest::addColumn<QString>("text102"); // what the meter answers for 102, when not a number
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("detail");
+        const QString unanswered = "The meter did not answer every read; the configuration was not saved to ";
+        const QString withoutValue =
+            "The meter did not give a value for every setting; the configuration was not saved to ";
+        QTest::newRow("reads unanswered") << QList<int>{105, 440} << QList<int>() << "" << unanswered
+                                          << "No answer for parameters 105, 440";
+        QTest::newRow("NaN") << QList<int>() << QList<int>{26} << "" << withoutValue
+                             << "No value for parameters 026 (NaN)";
+        QTest::newRow("not a number") << QList<int>() << QList<int>() << "----" << withoutValue
+                                      << "No value for parameters 102 (not a number)";
+        QTest::newRow("both") << QList<int>{22} << QList<int>{26} << "" << withoutValue
+                              << "No answer for parameters 022\nNo value for parameters 026 (NaN)";
+    }
+    void saveWithoutAValueKeepsThePreviousFile() {
+        QFETCH(QList<int>, muted);
+        QFETCH(QList<int>, nan);
+        QFETCH(QString, text102);
+        QFETCH(QString, error);
+        QFETCH(QString, detail);
         const QString path = f.rig->folder.filePath("kept-on-failure.txt");
+        const QString previous = f.rig->folder.filePath("previous.txt");
+        f.rig->settings.SaveSetting("Configuration", "Filename", previous);
         QVERIFY(WriteAll(path, "R 22 1\r\n"));
-        emu::Faults muted;
-        muted.mutedParameters = {105, 440};
-        f.rig->meter->setFaults(muted);
+        emu::Faults faults;
+        faults.mutedParameters = std::set<int>(muted.begin(), muted.end());
+        faults.nanParameters = std::set<int>(nan.begin(), nan.end());
+        f.rig->meter->setFaults(faults);
+        if (!text102.isEmpty())
+            f.rig->meter->setValue(102, text102.toStdString());
+        AnswerFileChooser(f.screen, f.App(), path);
+        f.rig->prompts.messageAnswers = {MsgAnswer::Ok};
+        f.screen->Command_save_config->click();
+        f.rig->meter->setFaults(emu::Faults());
+        f.rig->meter->resumeLive(102);
+
+        const ScriptedPrompts& prompts = f.rig->prompts;
+        QCOMPARE(prompts.Messages().size(), 2);
+        QCOMPARE(prompts.shown[1].text, error + path);
+        QCOMPARE(prompts.shown[1].detail, detail);
+        QCOMPARE(ReadAll(path), QByteArray("R 22 1\r\n"));
+        QCOMPARE(f.rig->settings.GetSetting("Configuration", "Filename"), previous);
+        QVERIFY(f.screen->lblParmProgress->isHidden());
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A loop ID that fills the meter's reply is saved, and said to be beyond a recall; the recall
+    // then names that line and replays the others. A meter that already holds it needs nothing.
+    void loopIdFillingTheReply_data() {
+        QTest::addColumn<bool>("meterHoldsIt");
+        QTest::newRow("meter holds another ID") << false;
+        QTest::newRow("meter holds the same ID") << true;
+    }
+    void loopIdFillingTheReply() {
+        QFETCH(bool, meterHoldsIt);
+        const std::string loopId = "Boiler house 3 line 7 FT2"; // 25 characters: a 30-character reply
+        QCOMPARE(loopId.size(), std::size_t(25));
+        f.rig->meter->setValue(39, loopId);
+        const QString path = f.rig->folder.filePath("loop-id.txt");
+        QFile::remove(path);
         AnswerFileChooser(f.screen, f.App(), path);
         f.rig->prompts.messageAnswers = {MsgAnswer::Ok};
         f.screen->Command_save_config->click();
 
-        const ScriptedPrompts& prompts = f.rig->prompts;
-        QCOMPARE(prompts.Messages().size(), 2);
-        QCOMPARE(prompts.shown[1].text,
-                 "The meter did not answer every read; the configuration was not saved to " + path);
-        QCOMPARE(prompts.shown[1].detail, QString("No answer for parameters 105, 440"));
-        QCOMPARE(ReadAll(path), QByteArray("R 22 1\r\n"));
-        QVERIFY(f.screen->lblParmProgress->isHidden());
-        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(f.rig->prompts.Messages(),
+                 (QStringList{"Saving configuration to " + path + " ?",
+                              "The configuration was saved to " + path +
+                                  "; parameter 39's value is too long to be restored by a file."}));
+        QCOMPARE(f.rig->settings.GetSetting("Configuration", "Filename"), path);
+        const QStringList saved = QString::fromLatin1(ReadAll(path)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(saved.size(), 92);
+        QVERIFY(saved.contains("R 39 " + QString::fromStdString(loopId)));
+
+        // A few of its lines around the long one: the whole file takes half a minute to replay.
+        const QStringList kept{saved[0],
+                               saved[ConfigParameterIndices(f.screen->ParameterList).indexOf("039")],
+                               saved[ConfigParameterIndices(f.screen->ParameterList).indexOf("102")]};
+        QVERIFY(WriteAll(path, (kept.join("\r\n") + "\r\n").toLatin1()));
+        f.rig->meter->setValue(39, meterHoldsIt ? loopId : std::string("NXM-100"));
+        f.rig->meter->clearTranscript();
+        f.rig->prompts = ScriptedPrompts();
+        Recall(path);
+        f.rig->meter->resumeLive(39);
+
+        QCOMPARE(SetsSent(), (QStringList{"S" + kept[0].mid(1), "S" + kept[2].mid(1)}));
+        QVERIFY(f.Sent().contains("R 39"));
+        const QStringList messages = f.rig->prompts.Messages().mid(1);
+        if (meterHoldsIt) {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        } else {
+            QCOMPARE(messages, QStringList{"Error in setting data into Norix Meter.\r\nFile=" + kept[1] +
+                                           "     NorixMeter=R 39 NXM-100"});
+            QCOMPARE(f.rig->prompts.shown[1].detail,
+                     QString("The value is too long to be sent to the meter; it was not sent."));
+        }
+        VerifyRecallEnded();
     }
 };
 

@@ -180,6 +180,43 @@ private slots:
         QCOMPARE(rig.Requests(), (std::vector<std::string>{"S 57 4", "S 24 ?"}));
     }
 
+    // The close box in the middle of Exit's waits leaves the port to Exit: it is not closed under
+    // Exit's next request (which would open it again), and Exit still locks the meter at its end.
+    void closeBoxDuringExit() {
+        WindowRig rig;
+        QVERIFY(rig.StartMeterAndOpen(5, {}));
+        MainWindow window(*rig.app);
+        window.show();
+        rig.meter->clearTranscript();
+        emu::Faults silent;
+        silent.silent = true; // each request waits through its four attempts
+        rig.meter->setFaults(silent);
+        const std::string factory = "S 24 " + TestSecrets::FactoryPassword.toStdString();
+        bool closedDuringExit = false, portKept = false, windowKept = false;
+        QTimer look;
+        look.setInterval(5);
+        connect(&look, &QTimer::timeout, this, [&] {
+            const std::vector<std::string> sent = rig.Requests();
+            if (closedDuringExit || std::find(sent.begin(), sent.end(), factory) == sent.end())
+                return;
+            closedDuringExit = true;
+            window.close();
+            portKept = rig.app->MainPort().IsOpen();
+            windowKept = window.isVisible();
+        });
+        look.start();
+        window.Command_exit->click();
+        look.stop();
+
+        QVERIFY(closedDuringExit);
+        QVERIFY(portKept);
+        QVERIFY(windowKept);
+        QCOMPARE(rig.endProgramCalls, 1);
+        std::vector<std::string> sent = rig.Requests();
+        sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
+        QCOMPARE(sent, (std::vector<std::string>{factory, "S 57 4", "S 24 ?"}));
+    }
+
     // The close box sends none of Exit's closing requests (a simulation keeps running), but the
     // meter does not stay at the access level the technician's password opened.
     void closeBoxOnlyLocksTheMeter() {

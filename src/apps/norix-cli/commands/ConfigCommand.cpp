@@ -40,9 +40,11 @@ public:
     }
     void BeginReplay() override {}
     void EndReplay() override {}
-    void LineNotConfirmed(Prompts&, const QString& line, const QString& lastReply) override {
+    void LineNotConfirmed(Prompts&, const QString& line, const QString& lastReply, bool notSent) override {
         HideProgress();
-        PrintError(QStringLiteral("not confirmed: ") + Printable(line) + QStringLiteral("  meter: ") +
+        PrintError((notSent ? QStringLiteral("not restored, too long to send: ")
+                            : QStringLiteral("not confirmed: ")) +
+                   Printable(line) + QStringLiteral("  meter: ") +
                    (lastReply.isEmpty() ? QStringLiteral("(no reply)") : Printable(lastReply)));
     }
     void FileRefused(Prompts&, const ConfigFileCheck& check) override {
@@ -53,44 +55,44 @@ public:
     const StopSignals* stop = nullptr;
 };
 
-std::optional<QStringList> ConfigFileLines(const QString& path) {
-    ConfigFileReader file;
-    if (!QFileInfo(path).isFile() || !file.Open(path))
-        return std::nullopt;
-    QStringList lines;
-    QString line;
-    while (file.NextLine(line))
-        lines << line;
-    return lines;
-}
-
 // The check a recall runs before its first line, without a meter: every line that cannot be
 // recalled, with its number and why.
-int CheckConfigFile(const QString& path, bool json) {
-    const std::optional<QStringList> lines = ConfigFileLines(path);
-    if (!lines) {
+int RunConfigCheck(const QString& path, bool json) {
+    const ConfigFileText file = ReadConfigFile(path);
+    if (!file.opened) {
         PrintError(QStringLiteral("File Not Found: ") + path);
         return ExitRefused;
     }
-    const ConfigFileCheck check = CheckConfigLines(*lines, ConfigurationParameterList());
+    const ConfigFileCheck check = CheckConfigFile(file, ConfigurationParameterList());
     if (json) {
+        // The first few bad lines and the count of all: a wrong file gives a short answer.
         QJsonArray bad;
         for (const ConfigLineFault& fault : check.faults)
             bad.append(QJsonObject{{QStringLiteral("line"), fault.line},
                                    {QStringLiteral("text"), fault.text},
                                    {QStringLiteral("reason"), fault.reason}});
-        PrintOut(JsonText(QJsonObject{{QStringLiteral("lines"), check.lines},
-                                      {QStringLiteral("recalled"), check.replayed},
-                                      {QStringLiteral("bad"), bad},
-                                      {QStringLiteral("passed"), check.Passed()}}) +
-                 QLatin1Char('\n'));
+        QJsonArray tooLong;
+        for (const int line : check.tooLong)
+            tooLong.append(line);
+        QJsonObject answer{
+            {QStringLiteral("lines"), check.lines}, {QStringLiteral("recalled"), check.replayed},
+            {QStringLiteral("bad"), bad},           {QStringLiteral("badCount"), check.faultCount},
+            {QStringLiteral("tooLong"), tooLong},   {QStringLiteral("passed"), check.Passed()}};
+        if (!check.unread.isEmpty())
+            answer.insert(QStringLiteral("unread"), check.unread);
+        PrintOut(JsonText(answer) + QLatin1Char('\n'));
     } else {
-        const QString faults = ConfigCheckText(check);
-        PrintOut((faults.isEmpty() ? QString() : faults + QLatin1Char('\n')) +
-                 QStringLiteral("%1 lines, %2 to recall, %3 that cannot be recalled\n")
-                     .arg(check.lines)
-                     .arg(check.replayed)
-                     .arg(check.faults.size()));
+        QString text;
+        for (const QString& part :
+             {check.Passed() ? QString() : ConfigCheckText(check), ConfigCheckNotes(check)})
+            if (!part.isEmpty())
+                text += part + QLatin1Char('\n');
+        if (check.unread.isEmpty())
+            text += QStringLiteral("%1 lines, %2 to recall, %3 that cannot be recalled\n")
+                        .arg(check.lines)
+                        .arg(check.replayed)
+                        .arg(check.faultCount);
+        PrintOut(text);
     }
     return check.Passed() ? ExitDone : ExitRefused;
 }
@@ -100,15 +102,15 @@ int RunConfigFile(CliSession& session) {
     const QString path = QFileInfo(arguments.operands.first()).absoluteFilePath();
     const bool save = arguments.subcommand == QLatin1String("save");
     if (!save && arguments.check)
-        return CheckConfigFile(path, arguments.json);
+        return RunConfigCheck(path, arguments.json);
     if (!save) {
-        const std::optional<QStringList> lines = ConfigFileLines(path);
-        if (!lines) {
+        const ConfigFileText file = ReadConfigFile(path);
+        if (!file.opened) {
             PrintError(QStringLiteral("File Not Found: ") + path);
             return ExitRefused;
         }
         // Checked before the meter is even asked: a file that fails sends nothing.
-        if (const ConfigFileCheck check = CheckConfigLines(*lines, ConfigurationParameterList());
+        if (const ConfigFileCheck check = CheckConfigFile(file, ConfigurationParameterList());
             !check.Passed()) {
             PrintError(RecallRefusedText(check));
             return ExitRefused;
@@ -134,10 +136,20 @@ int RunConfigFile(CliSession& session) {
         const ConfigSaveResult result =
             WriteConfigurationFile(app, path, ConfigurationParameterList(), screen);
         if (!result.ok) {
-            PrintError(result.error + path + QStringLiteral(" (") + result.detail + QLatin1Char(')'));
+            PrintError(result.error + path + QStringLiteral(" (") +
+                       QString(result.detail).replace(QLatin1Char('\n'), QStringLiteral("; ")) +
+                       QLatin1Char(')'));
             return ExitRefused;
         }
-        PrintOut(arguments.json ? JsonText(QJsonObject{{QStringLiteral("saved"), path}}) + QLatin1Char('\n')
+        // Every value was read and saved; one a recall cannot send back is said, not hidden.
+        if (!result.notRestorable.isEmpty())
+            PrintError(NotRestorableText(result.notRestorable));
+        QJsonArray notRestorable;
+        for (const QString& index : result.notRestorable)
+            notRestorable.append(index.toInt());
+        PrintOut(arguments.json ? JsonText(QJsonObject{{QStringLiteral("saved"), path},
+                                                       {QStringLiteral("notRestorable"), notRestorable}}) +
+                                      QLatin1Char('\n')
                                 : QStringLiteral("saved ") + path + QLatin1Char('\n'));
         return ExitDone;
     }
@@ -152,22 +164,30 @@ int RunConfigFile(CliSession& session) {
     app.run.ConfigOwnsLink = false;
     if (!result.opened || !result.check.Passed())
         return ExitRefused;
+    const int sent = result.lines - result.readBackOnly;
+    const qsizetype unconfirmed = result.unconfirmed.size() - result.notSent.size();
+    // A line too long to send is named apart: the meter was never asked to take it.
+    const QString notSent =
+        result.notSent.isEmpty()
+            ? QString()
+            : QStringLiteral(", %1 not restored (too long to send)").arg(result.notSent.size());
     if (arguments.json)
         PrintOut(JsonText(QJsonObject{
                      {QStringLiteral("lines"), result.lines},
                      {QStringLiteral("of"), result.check.replayed},
                      {QStringLiteral("unconfirmed"), QJsonArray::fromStringList(result.unconfirmed)},
+                     {QStringLiteral("notSent"), QJsonArray::fromStringList(result.notSent)},
                      {QStringLiteral("stopped"), result.stopped}}) +
                  QLatin1Char('\n'));
     else if (result.stopped)
-        PrintOut(QStringLiteral("stopped after line %1 of %2, %3 not confirmed\n")
+        PrintOut(QStringLiteral("stopped after line %1 of %2, %3 not confirmed%4\n")
                      .arg(result.lines)
                      .arg(result.check.replayed)
-                     .arg(result.unconfirmed.size()));
+                     .arg(unconfirmed)
+                     .arg(notSent));
     else
-        PrintOut(QStringLiteral("%1 lines sent, %2 not confirmed\n")
-                     .arg(result.lines)
-                     .arg(result.unconfirmed.size()));
+        PrintOut(
+            QStringLiteral("%1 lines sent, %2 not confirmed%3\n").arg(sent).arg(unconfirmed).arg(notSent));
     return result.unconfirmed.isEmpty() && !result.stopped ? ExitDone : ExitRefused;
 }
 
@@ -183,19 +203,14 @@ QJsonValue JsonSettingValue(const QString& text) {
 
 int RunConfigDiff(CliSession& session) {
     const QString path = QFileInfo(session.arguments.operands.first()).absoluteFilePath();
-    ConfigFileReader file;
-    if (!QFileInfo(path).isFile() || !file.Open(path)) {
+    const ConfigFileText file = ReadConfigFile(path);
+    if (!file.opened) {
         PrintError(QStringLiteral("File Not Found: ") + path);
         return ExitRefused;
     }
-    QStringList lines;
-    QString line;
-    while (file.NextLine(line))
-        lines << line;
-    file.Close();
+    const QStringList& lines = file.lines;
     // The recall's own check first: a file it would refuse is no record to compare with.
-    if (const ConfigFileCheck check = CheckConfigLines(lines, ConfigurationParameterList());
-        !check.Passed()) {
+    if (const ConfigFileCheck check = CheckConfigFile(file, ConfigurationParameterList()); !check.Passed()) {
         PrintError(QStringLiteral("Error detected while reading the file:\n") + ConfigCheckText(check));
         return ExitRefused;
     }
@@ -266,9 +281,12 @@ CliCommand ConfigCommand() {
             QStringLiteral("config save FILE [--force]\nconfig recall FILE\nconfig recall --check FILE\n"
                            "config diff FILE"),
         .about = QStringLiteral("save: the meter's configuration to FILE; a parameter the meter does not\n"
-                                "answer fails the save. recall: check FILE whole, then write it into the\n"
-                                "meter, each line confirmed by a read-back; prints every line that was\n"
-                                "not confirmed; Ctrl+C stops after the line being written. --check: the\n"
+                                "answer, or answers NaN or without a number, fails the save; a value too\n"
+                                "long to be sent back by a recall is named. recall: check FILE whole (a\n"
+                                "file far larger than a configuration file is refused unread), then write\n"
+                                "it into the meter, each line confirmed by a read-back; prints every line\n"
+                                "that was not confirmed, and a line too long to send, which is only read\n"
+                                "back; Ctrl+C stops after the line being written. --check: the\n"
                                 "recall's check of FILE, without sending anything. diff: the meter against\n"
                                 "FILE, reading only: each setting that differs, named, with the meter's\n"
                                 "and the file's value (as the recall's read-back compares); exit status\n"
